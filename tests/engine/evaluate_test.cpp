@@ -1,0 +1,133 @@
+// The evaluator as a caller sees it, through the exported subr.
+#include "oracle/literal_recursion.h"
+#include "oracle/random_cases.h"
+#include "support/bits.h"
+
+#include <tarnwick.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace tarnwick::test {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(Evaluate, MatchesTheLiteralRecursionOnRandomInputs) {
+    CaseGenerator generator(0x7a72'6e77'6963'6b01);
+    int mismatches = 0;
+    for (int i = 0; i < 20000 && mismatches < 5; ++i) {
+        const Case c = generator.next(16);
+        const double expected = literal_recursion(c.n, c.x, c.p.data(), c.w.data());
+        const double actual = subr(c.n, c.x, c.p.data(), c.w.data());
+        const auto same = same_bits(actual, expected);
+        if (!same) ++mismatches;
+        EXPECT_TRUE(same) << describe(c);
+    }
+}
+
+struct Golden {
+    const char* why;
+    double x;
+    std::vector<double> p, w;
+    double expected;
+};
+
+// The recursion with one of the two products fused into the sum: what a
+// build that lets the compiler contract would compute.
+double fused_recursion(int n, double x, const double* p, const double* w) {
+    if (n == 1) return x < 0 ? 0 : x >= w[0] ? 1 : 1 - p[0];
+    const double q = p[n - 1];
+    const double a = fused_recursion(n - 1, x, p, w);
+    const double b = fused_recursion(n - 1, x - w[n - 1], p, w);
+    return std::fma(1 - q, a, q * b);
+}
+
+// Values of the recursion that a fused multiply-add, or the rearrangement
+// a + q*(b - a), moves by at least one ulp; a build that lost strict rounding
+// fails here even if the reference it is compared to was built the same way.
+const Golden kGolden[] = {
+    {"3 variables, fma moves the last bit", 6.5, {0.1, 0.6, 0.4}, {3, 2, 4}, 0x1.eb851eb851eb9p-1},
+    {"3 variables, fma moves the last bit", 5.5, {0.7, 0.35, 0.4}, {3, 4, 4}, 0x1.0fdf3b645a1cap-1},
+    {"4 variables, fma moves the last bit", 4.5, {0.1, 0.15, 0.7, 0.35}, {3, 3, 1, 4}, 0x1.70ef34d6a161fp-1},
+    {"5 variables, fma either way and the rearrangement all differ", 6.5,
+     {0.3, 0.3, 0.35, 0.05, 0.4}, {4, 1, 2, 4, 3}, 0x1.ac764adff822ap-1},
+};
+
+TEST(Evaluate, GoldenValuesThatContractionWouldChange) {
+    for (const Golden& g : kGolden) {
+        const int n = static_cast<int>(g.p.size());
+        EXPECT_TRUE(same_bits(subr(n, g.x, g.p.data(), g.w.data()), g.expected)) << g.why;
+        // The case discriminates: the fused evaluation really differs.
+        EXPECT_NE(bits_of(fused_recursion(n, g.x, g.p.data(), g.w.data())), bits_of(g.expected)) << g.why;
+    }
+}
+
+struct Edge {
+    const char* why;
+    double x;
+    std::vector<double> p, w;
+    double expected;
+};
+
+const Edge kEdges[] = {
+    {"below zero", -0.5, {0.3}, {2}, 0},
+    {"zero is not below zero", 0, {0.3}, {2}, 0x1.6666666666666p-1},
+    {"-0 is not below zero", -0.0, {0.3}, {2}, 0x1.6666666666666p-1},
+    {"just below the weight", 1.999, {0.3}, {2}, 0x1.6666666666666p-1},
+    {"at the weight: exactly 1", 2, {0.3}, {2}, 1},
+    {"above the weight", 5, {0.3}, {2}, 1},
+    {"NaN threshold: 1 - p[0]", kNaN, {0.3}, {2}, 0x1.6666666666666p-1},
+    {"+inf threshold", kInf, {0.3}, {2}, 1},
+    {"-inf threshold", -kInf, {0.3}, {2}, 0},
+    {"zero weight, zero threshold", 0, {0.3}, {0}, 1},
+    {"zero weight, -0 threshold", -0.0, {0.3}, {0}, 1},
+    {"zero weight, tiny negative threshold", -0x1p-1074, {0.3}, {0}, 0},
+    {"negative w[0] is a step at zero: below", -0.5, {0.3}, {-1}, 0},
+    {"negative w[0] is a step at zero: at", 0, {0.3}, {-1}, 1},
+    {"probability outside [0, 1] is not clamped", 0, {1.5}, {2}, -0x1p-1},
+    {"NaN weight: 1 - p[0] from zero up", 1, {0.3}, {kNaN}, 0x1.6666666666666p-1},
+    {"two variables, below everything", -0.1, {0.5, 0.25}, {1, 2}, 0},
+    {"two variables, both leaves 1 - p[0]", 0.5, {0.5, 0.25}, {1, 2}, 0x1.8p-2},
+    {"two variables, absent leaf 1", 1.5, {0.5, 0.25}, {1, 2}, 0x1.8p-1},
+    {"two variables, present leaf 1 - p[0]", 2.5, {0.5, 0.25}, {1, 2}, 0x1.cp-1},
+    {"two variables, at the total", 3, {0.5, 0.25}, {1, 2}, 1},
+    {"NaN threshold: every leaf 1 - p[0]", kNaN, {0.5, 0.25, 0.75}, {1, 2, 3}, 0x1p-1},
+    {"+inf threshold, finite weights: every leaf 1", kInf, {0.5, 0.25, 0.75}, {1, 2, 3}, 1},
+};
+
+TEST(Evaluate, EdgeCases) {
+    for (const Edge& e : kEdges) {
+        const int n = static_cast<int>(e.p.size());
+        EXPECT_TRUE(same_bits(subr(n, e.x, e.p.data(), e.w.data()), e.expected)) << e.why;
+    }
+}
+
+TEST(Evaluate, CountsBelowOneReadNoArray) {
+    struct Count {
+        int n;
+        double x;
+        double expected;  // NaN: any quiet NaN
+    };
+    const Count counts[] = {
+        {0, 0, 1}, {0, -0.0, 1}, {0, 5, 1}, {0, kInf, 1}, {0, -0x1p-1074, 0}, {0, -kInf, 0},
+        {0, kNaN, kNaN}, {0, from_bits(0x7ff0000000000001), kNaN}, {-1, 0, kNaN}, {INT_MIN, 1, kNaN},
+    };
+    for (const Count& c : counts) {
+        const double result = subr(c.n, c.x, nullptr, nullptr);
+        if (std::isnan(c.expected)) {
+            EXPECT_TRUE(std::isnan(result)) << "n=" << c.n << " x=" << hex(c.x) << " gave " << hex(result);
+            EXPECT_NE(bits_of(result) & 0x0008'0000'0000'0000u, 0u) << "not a quiet NaN: " << hex(result);
+        } else {
+            EXPECT_TRUE(same_bits(result, c.expected)) << "n=" << c.n << " x=" << hex(c.x);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick::test
