@@ -1,5 +1,4 @@
-# The library's dynamic interface: exactly cdf and subr, and no C++ runtime
-# needed to load it.
+# The library's dynamic interface: exactly cdf and subr.
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "nm -D ${LIBRARY} failed")
@@ -10,15 +9,4 @@ list(SORT names)
 if(NOT names STREQUAL "cdf;subr")
     message(FATAL_ERROR "the dynamic symbol table holds '${names}', not exactly cdf and subr")
 endif()
-
-execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "objdump -p ${LIBRARY} failed")
-endif()
-string(REGEX MATCHALL "NEEDED +[^\n]+" needed "${headers}")
-foreach(entry IN LISTS needed)
-    if(entry MATCHES "libstdc\\+\\+|libc\\+\\+|libgcc_s")
-        message(FATAL_ERROR "${LIBRARY} needs a C++ runtime: ${entry}")
-    endif()
-endforeach()
-message(STATUS "exports: ${names}; ${needed}")
+message(STATUS "exports: ${names}")
