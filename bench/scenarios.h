@@ -1,0 +1,23 @@
+// The inputs the harness times: families of (p, w, x) that stress the
+// evaluation in different ways, each drawn from a seeded generator so that a
+// scenario and count always give the same arrays on every platform.
+#pragma once
+
+#include <vector>
+
+namespace tarnwick::bench {
+
+struct Inputs {
+    std::vector<double> p, w;
+    double x = 0;
+};
+
+struct Scenario {
+    const char* name;
+    std::vector<int> counts;  // ascending
+    Inputs (*make)(int n);
+};
+
+const std::vector<Scenario>& scenarios();
+
+}  // namespace tarnwick::bench
