@@ -1,13 +1,24 @@
+// The one place where a strategy is chosen for a call. Every strategy
+// returns the recursion's bits; they differ in what they assume and in cost.
 #include "strict_arithmetic.h"
 
 #include "engine.h"
-#include "recursion.h"
 
+#include "dense_block.h"
+#include "lattice.h"
+#include "step_table.h"
+#include "tree_walk.h"
+#include "uniform_subtrees.h"
+
+#include <cmath>
 #include <limits>
 
 namespace tarnwick::engine {
 
 namespace {
+
+// Up to this count every leaf is cheaper than building a table.
+constexpr int kDenseUpTo = 16;
 
 // n == 0 is the empty sum S = 0: the step at zero. A NaN threshold fails both
 // comparisons and propagates (quieted, as any arithmetic on it would).
@@ -17,12 +28,46 @@ double empty_sum(double x) noexcept {
     return x + 0.0;
 }
 
+// A NaN threshold stays NaN through every subtraction, so every leaf is
+// 1 - p[0]: a uniform chain, whatever the weights.
+double every_leaf_in_the_middle(int n, const double* p) noexcept {
+    double value = 1 - p[0];
+    for (int k = 1; k < n; ++k) value = chain_step(value, p[k]);
+    return value;
+}
+
+bool all_finite(int n, const double* w) noexcept {
+    for (int i = 0; i < n; ++i) {
+        if (!std::isfinite(w[i])) return false;
+    }
+    return true;
+}
+
+// The whole tree uniform: one look at the root's extreme paths, O(n).
+bool uniform_at_root(int n, double x, const double* p, const double* w, double& value) noexcept {
+    UniformLevel level = leaf_level(p[0], w[0]);
+    for (int k = 2; k <= n; ++k) level = next_level(level, p[k - 1], w[k - 1]);
+    return uniform_value(level, x, value);
+}
+
 }  // namespace
 
 double evaluate(int n, double x, const double* p, const double* w) noexcept {
     if (n < 0) return std::numeric_limits<double>::quiet_NaN();
     if (n == 0) return empty_sum(x);
-    return enumerate_recursively(n, x, p, w);
+    if (std::isnan(x)) return every_leaf_in_the_middle(n, p);
+    // The shortcuts below invert subtractions, which needs finite weights;
+    // plain enumeration is exact for everything else.
+    if (n <= kDenseUpTo || !all_finite(n, w)) return enumerate_densely(n, x, p, w);
+
+    double value;
+    if (std::isfinite(x) && evaluate_on_lattice(n, x, p, w, value)) return value;
+    if (uniform_at_root(n, x, p, w, value)) return value;
+    StepTable table;
+    table.build(n, p, w);
+    if (table.count() == n) return table.value_at(x);
+    if (n - table.count() <= kMaxWalkLevels) return walk_above_table(n, x, p, w, table);
+    return enumerate_densely(n, x, p, w);
 }
 
 }  // namespace tarnwick::engine

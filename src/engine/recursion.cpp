@@ -10,11 +10,9 @@ namespace tarnwick::engine {
 // keeps the stack at one small frame per level.
 double enumerate_recursively(int k, double t, const double* p, const double* w) noexcept {
     if (k == 1) return leaf(t, p[0], w[0]);
-    const double q = p[k - 1];
-    const double v = w[k - 1];
     const double absent = enumerate_recursively(k - 1, t, p, w);
-    const double present = enumerate_recursively(k - 1, t - v, p, w);
-    return (1 - q) * absent + q * present;
+    const double present = enumerate_recursively(k - 1, t - w[k - 1], p, w);
+    return combine(p[k - 1], absent, present);
 }
 
 }  // namespace tarnwick::engine

@@ -8,13 +8,64 @@
 #include <alloca.h>
 #endif
 
+#include <cstdint>
+#include <cstring>
+
 namespace tarnwick::test {
 
+// IEEE 754 leaves open which NaN a NaN result carries, and compilers commute
+// the operands of * and + at will. The library's rule, spelled out here
+// independently of its code: operations are evaluated as written; one with
+// a NaN operand returns its first NaN operand, quieted; an invalid operation
+// on numbers returns the default NaN 0xfff8000000000000.
+namespace written_order {
+
+inline double quiet(double nan) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &nan, sizeof bits);
+    bits |= std::uint64_t{1} << 51;
+    std::memcpy(&nan, &bits, sizeof bits);
+    return nan;
+}
+
+inline bool is_nan(double v) { return v != v; }
+
+inline double invalid() {
+    const std::uint64_t bits = 0xfff8000000000000u;
+    double nan;
+    std::memcpy(&nan, &bits, sizeof nan);
+    return nan;
+}
+
+inline double subtract(double u, double v) {
+    if (is_nan(u)) return quiet(u);
+    if (is_nan(v)) return quiet(v);
+    const double r = u - v;
+    return is_nan(r) ? invalid() : r;
+}
+
+inline double multiply(double u, double v) {
+    if (is_nan(u)) return quiet(u);
+    if (is_nan(v)) return quiet(v);
+    const double r = u * v;
+    return is_nan(r) ? invalid() : r;
+}
+
+inline double add(double u, double v) {
+    if (is_nan(u)) return quiet(u);
+    if (is_nan(v)) return quiet(v);
+    const double r = u + v;
+    return is_nan(r) ? invalid() : r;
+}
+
+}  // namespace written_order
+
 inline double literal_recursion(int n, double x, const double* p, const double* w) {
+    using namespace written_order;
     if (n == 1) {
         if (x < 0) return 0;
         if (x >= w[0]) return 1;
-        return 1 - p[0];
+        return subtract(1, p[0]);
     }
     const double q = p[n - 1];
     const double v = w[n - 1];
@@ -27,9 +78,9 @@ inline double literal_recursion(int n, double x, const double* p, const double* 
     }
     const double a = literal_recursion(n - 1, x, p_copy, w_copy);
     const double b = literal_recursion(n - 1, x - v, p_copy, w_copy);
-    const double absent = (1 - q) * a;
-    const double present = q * b;
-    return absent + present;
+    const double absent = multiply(subtract(1, q), a);
+    const double present = multiply(q, b);
+    return add(absent, present);
 }
 
 }  // namespace tarnwick::test

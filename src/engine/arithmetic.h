@@ -1,0 +1,73 @@
+// The recursion's two operations, shared by every strategy: the leaf and
+// the node that combines two children.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace tarnwick::engine {
+
+// Variable 0 alone against threshold t. The two comparisons are ordered,
+// and a NaN makes both false. 1 - p0 has one operand that can be NaN, so
+// its NaN (p0's, quieted) is the same on every platform.
+inline double leaf(double t, double p0, double w0) noexcept {
+    if (t < 0) return 0;
+    if (t >= w0) return 1;
+    return 1 - p0;
+}
+
+// Which NaN a NaN result carries is the one thing IEEE 754 leaves open, and
+// both compilers and processors use that freedom: the operands of * and +
+// may be commuted, and x86 and ARM choose differently between two NaNs. It
+// is pinned here, for every platform and whatever the compiler did: the
+// node is evaluated as written, left to right; an operation with a NaN
+// operand returns its first NaN operand, quieted; an invalid operation on
+// numbers (0 * inf, inf - inf) returns the default NaN 0xfff8000000000000.
+namespace pinned_nan {
+
+inline double quieted(double nan) noexcept {
+    std::uint64_t bits;
+    std::memcpy(&bits, &nan, sizeof bits);
+    bits |= 0x0008'0000'0000'0000u;
+    std::memcpy(&nan, &bits, sizeof bits);
+    return nan;
+}
+
+inline double default_nan() noexcept {
+    const std::uint64_t bits = 0xfff8'0000'0000'0000u;
+    double nan;
+    std::memcpy(&nan, &bits, sizeof nan);
+    return nan;
+}
+
+inline double times(double u, double v) noexcept {
+    if (u != u) return quieted(u);
+    if (v != v) return quieted(v);
+    const double product = u * v;
+    return product != product ? default_nan() : product;
+}
+
+inline double plus(double u, double v) noexcept {
+    if (u != u) return quieted(u);
+    if (v != v) return quieted(v);
+    const double sum = u + v;
+    return sum != sum ? default_nan() : sum;
+}
+
+// The node when its value is NaN, spelled out operation by operation.
+inline double combine(double q, double a, double b) noexcept {
+    const double absent_factor = q != q ? quieted(q) : 1 - q;
+    return plus(times(absent_factor, a), times(q, b));
+}
+
+}  // namespace pinned_nan
+
+// (1 - q)*a + q*b, each product rounded on its own, then added. A result
+// that is a number does not depend on operand order; only a NaN needs the
+// pinned rule, so only a NaN pays for it.
+inline double combine(double q, double a, double b) noexcept {
+    const double value = (1 - q) * a + q * b;
+    return value == value ? value : pinned_nan::combine(q, a, b);
+}
+
+}  // namespace tarnwick::engine

@@ -1,0 +1,64 @@
+// Inverting one rounded subtraction. For a finite weight a, t -> fl(t - a)
+// is non-decreasing on [-inf, +inf]: the exact difference is increasing and
+// round-to-nearest (overflow to infinity included) is monotone. So for any s
+// the set {t : fl(t - a) >= s} is an up-set of the doubles, and its least
+// element is a breakpoint: t >= breakpoint exactly when fl(t - a) >= s.
+// Composing these inverses along a chain of subtractions gives the exact
+// threshold at which any leaf of the recursion changes class.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace tarnwick::engine {
+
+// The doubles from -inf to +inf, NaN excluded, as increasing unsigned keys
+// (-0 and +0 adjacent, -0 first).
+inline std::uint64_t order_key(double value) noexcept {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits >> 63) ? ~bits : bits | 0x8000'0000'0000'0000u;
+}
+
+inline double from_order_key(std::uint64_t key) noexcept {
+    const std::uint64_t bits = (key >> 63) ? key & 0x7fff'ffff'ffff'ffffu : ~key;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The least double t with fl(t - a) >= s, for finite a and s > -inf (s not
+// NaN). Exists because fl(+inf - a) = +inf >= s; it is > -inf because
+// fl(-inf - a) = -inf < s. The guess fl(s + a) is within an ulp or two of
+// the answer; a galloping search from it followed by bisection over the
+// ordered keys makes the answer exact whatever the rounding did.
+inline double least_minuend(double s, double a) noexcept {
+    const auto reaches = [s, a](std::uint64_t key) { return from_order_key(key) - a >= s; };
+    const std::uint64_t lowest = order_key(-std::numeric_limits<double>::infinity());
+    const std::uint64_t highest = order_key(std::numeric_limits<double>::infinity());
+    const std::uint64_t guess = order_key(s + a);
+    std::uint64_t yes, no;  // reaches(yes) and !reaches(no), no < yes
+    if (reaches(guess)) {
+        yes = guess;
+        for (std::uint64_t step = 1;; step *= 2) {
+            const std::uint64_t probe = yes - lowest > step ? yes - step : lowest;
+            if (!reaches(probe)) { no = probe; break; }
+            yes = probe;
+        }
+    } else {
+        no = guess;
+        for (std::uint64_t step = 1;; step *= 2) {
+            const std::uint64_t probe = highest - no > step ? no + step : highest;
+            if (reaches(probe)) { yes = probe; break; }
+            no = probe;
+        }
+    }
+    while (yes - no > 1) {
+        const std::uint64_t middle = no + (yes - no) / 2;
+        (reaches(middle) ? yes : no) = middle;
+    }
+    return from_order_key(yes);
+}
+
+}  // namespace tarnwick::engine

@@ -1,0 +1,57 @@
+#include "strict_arithmetic.h"
+
+#include "tree_walk.h"
+
+#include "arithmetic.h"
+#include "repeat_cache.h"
+#include "uniform_subtrees.h"
+
+namespace tarnwick::engine {
+
+namespace {
+
+// Repeats are looked for from two levels above the table up: lower, where
+// nodes are most numerous, a probe would cost about as much as it saves.
+constexpr int kCacheAboveTable = 2;
+
+class Walk {
+public:
+    Walk(int n, const double* p, const double* w, const StepTable& table) noexcept
+        : p_(p), w_(w), table_(table), table_count_(table.count()) {
+        UniformLevel level = leaf_level(p[0], w[0]);
+        for (int k = 2; k <= n; ++k) {
+            level = next_level(level, p[k - 1], w[k - 1]);
+            if (k > table_count_) levels_[k - table_count_ - 1] = level;
+        }
+    }
+
+    double node(int k, double t) noexcept {
+        if (k == table_count_) return table_.value_at(t);
+        double value;
+        if (uniform_value(levels_[k - table_count_ - 1], t, value)) return value;
+        const bool cached = k >= table_count_ + kCacheAboveTable;
+        if (cached && repeats_.find(k, t, value)) return value;
+        const double absent = node(k - 1, t);
+        const double present = node(k - 1, t - w_[k - 1]);
+        value = combine(p_[k - 1], absent, present);
+        if (cached) repeats_.store(k, t, value);
+        return value;
+    }
+
+private:
+    const double* p_;
+    const double* w_;
+    const StepTable& table_;
+    int table_count_;
+    UniformLevel levels_[kMaxWalkLevels];  // counts table_count_ + 1 ...
+    RepeatCache repeats_;
+};
+
+}  // namespace
+
+double walk_above_table(int n, double x, const double* p, const double* w, const StepTable& table) noexcept {
+    Walk walk(n, p, w, table);
+    return walk.node(n, x);
+}
+
+}  // namespace tarnwick::engine

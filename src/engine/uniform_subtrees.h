@@ -1,0 +1,64 @@
+// Subtrees whose leaves all take one value.
+//
+// A leaf takes one of three values: 0 (threshold below 0), 1 - p[0]
+// (threshold in [0, w[0]), or NaN), 1 (threshold at or above max(0, w[0])).
+// In a count-k subtree each leaf threshold is a chain of rounded
+// subtractions from the subtree's threshold t, and rounded subtraction is
+// monotone in its first operand (see rounded_subtraction.h). So, by a
+// greedy argument, the least leaf threshold is reached by the path that
+// subtracts exactly the positive weights among w[1..k-1] and the largest by
+// the path that subtracts exactly the negative ones; both are monotone
+// functions of t, and comparing them with 0 and w[0] decides whether every
+// leaf falls in one class. If so, every node at one depth has two equal
+// children, hence one value, and the subtree's value is the chain
+// c_1 = c, c_j = (1 - q_j)*c_{j-1} + q_j*c_{j-1}, rounded as the recursion
+// rounds it (it drifts from c when q is outside [0, 1] or not exact).
+//
+// Valid for finite weights w[1..k-1] and a threshold that is not NaN.
+#pragma once
+
+#include "arithmetic.h"
+#include "rounded_subtraction.h"
+
+namespace tarnwick::engine {
+
+struct UniformLevel {
+    // For count k: every leaf is below 0 when t < all_below, at or above
+    // max(0, w[0]) when t >= all_above, and in [0, w[0]) when
+    // middle_from <= t < middle_below (an empty range unless w[0] > 0).
+    double all_below, all_above, middle_from, middle_below;
+    // The value of a count-k subtree whose leaves are all 0, all 1 - p[0], all 1.
+    double zero, middle, one;
+};
+
+// The leaf itself, count 1.
+inline UniformLevel leaf_level(double p0, double w0) noexcept {
+    const double top_class_from = w0 > 0 ? w0 : 0.0;
+    return {0.0, top_class_from, 0.0, w0, 0.0, 1 - p0, 1.0};
+}
+
+inline double chain_step(double c, double q) noexcept { return combine(q, c, c); }
+
+// Count k + 1 from count k, the new top variable having probability q and
+// finite weight v: the extreme paths subtract v only when it lowers (v > 0)
+// or raises (v < 0) the threshold, so each bound is the previous one pulled
+// back through fl(t - v) or left as it is.
+inline UniformLevel next_level(const UniformLevel& level, double q, double v) noexcept {
+    const auto through_positive = [v](double bound) { return v > 0 ? least_minuend(bound, v) : bound; };
+    const auto through_negative = [v](double bound) { return v < 0 ? least_minuend(bound, v) : bound; };
+    return {through_negative(level.all_below), through_positive(level.all_above),
+            through_positive(level.middle_from), through_negative(level.middle_below),
+            chain_step(level.zero, q),          chain_step(level.middle, q),
+            chain_step(level.one, q)};
+}
+
+// The subtree's value when all its leaves share one class.
+inline bool uniform_value(const UniformLevel& level, double t, double& value) noexcept {
+    if (t < level.all_below) value = level.zero;
+    else if (t >= level.all_above) value = level.one;
+    else if (t >= level.middle_from && t < level.middle_below) value = level.middle;
+    else return false;
+    return true;
+}
+
+}  // namespace tarnwick::engine

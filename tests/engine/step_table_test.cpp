@@ -1,0 +1,85 @@
+// The table holds V_K exactly: at every breakpoint, one ulp either side of
+// it, and at thresholds anywhere else.
+#include "engine/step_table.h"
+#include "oracle/literal_recursion.h"
+#include "oracle/random_cases.h"
+#include "support/bits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace tarnwick::test {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Finite weights of every kind the generator makes, NaN and infinities
+// replaced (the table is not for those).
+Case with_finite_weights(Case c) {
+    for (double& v : c.w) {
+        if (!std::isfinite(v)) v = 1.5;
+    }
+    return c;
+}
+
+// Probes around the places a step can be: 0, w[0] and the thresholds the
+// recursion reaches from x, each with its neighbours.
+std::vector<double> probes(const Case& c, std::mt19937_64& rng) {
+    std::vector<double> t = {c.x, 0.0, -0.0, c.w[0], kInf, -kInf, 1e300, -1e300};
+    double running = std::isnan(c.x) ? 0 : c.x;
+    for (double v : c.w) {
+        running -= v;
+        if (rng() % 2) t.push_back(running);
+    }
+    const std::size_t base = t.size();
+    for (std::size_t i = 0; i < base; ++i) {
+        t.push_back(std::nextafter(t[i], -kInf));
+        t.push_back(std::nextafter(t[i], kInf));
+    }
+    return t;
+}
+
+void expect_table_matches(const engine::StepTable& table, const Case& c, double t) {
+    if (std::isnan(t)) return;
+    EXPECT_TRUE(same_bits(table.value_at(t), literal_recursion(table.count(), t, c.p.data(), c.w.data())))
+        << "count " << table.count() << ", t=" << hex(t) << "\n" << describe(c);
+}
+
+TEST(StepTable, MatchesTheRecursionAtAndAroundEveryStep) {
+    CaseGenerator generator(51);
+    std::mt19937_64 rng(52);
+    for (int i = 0; i < 2000; ++i) {
+        const Case c = with_finite_weights(generator.next(11));
+        engine::StepTable table;
+        table.build(c.n, c.p.data(), c.w.data());
+        ASSERT_EQ(table.count(), c.n) << "a table of at most 2^11 steps fits";
+        for (double t : probes(c, rng)) expect_table_matches(table, c, t);
+    }
+}
+
+// Random real weights give 2^k distinct steps: the table stops at the
+// largest count that fits, and is exact there.
+TEST(StepTable, StopsAtTheLargestCountThatFits) {
+    std::mt19937_64 rng(53);
+    std::uniform_real_distribution<double> unit(0, 1), weight(0, 3);
+    Case c;
+    c.n = 16;
+    for (int i = 0; i < c.n; ++i) {
+        c.p.push_back(unit(rng));
+        c.w.push_back(weight(rng));
+    }
+    c.x = 9.5;
+    engine::StepTable table;
+    table.build(c.n, c.p.data(), c.w.data());
+    EXPECT_EQ(table.count(), 11);
+    EXPECT_LE(table.pieces(), engine::StepTable::kCapacity);
+    for (double t : probes(c, rng)) expect_table_matches(table, c, t);
+    for (int i = 0; i < 500; ++i) expect_table_matches(table, c, weight(rng) * 6 - 1);
+}
+
+}  // namespace
+}  // namespace tarnwick::test

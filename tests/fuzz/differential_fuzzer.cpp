@@ -1,0 +1,98 @@
+// libFuzzer target: any byte string is decoded into a case of the recursion,
+// and the bits both exports give for it are held to the literal recursion.
+// A mismatch prints the case in %a with the raw patterns and aborts, which
+// libFuzzer records as a crash with the input that caused it.
+//
+// Layout of an input:
+//   byte 0             the count, n = 1 + byte % 14
+//   8 bytes each       x, p[0], w[0], p[1], w[1], ..., p[n-1], w[n-1],
+//                      little-endian binary64 patterns
+// Bytes past the end read as kMissingPattern (a missing count byte as 0, so
+// n = 1): every string, the empty one included, is a whole case. Eight bytes
+// give any pattern, so every NaN payload, infinity, subnormal and signed zero
+// is reachable. p[i] sits next to w[i] so that a mutation of the count keeps
+// what the bytes of the variables below the new count mean.
+#include "oracle/literal_recursion.h"
+#include "oracle/random_cases.h"
+#include "support/bits.h"
+
+#include <tarnwick.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tarnwick::test {
+namespace {
+
+constexpr int kMaxCount = 14;
+
+// 0.5 where the input has run out: a probability inside (0, 1), and a weight
+// that a threshold of 0.5 meets exactly, so short inputs still reach leaves
+// of every kind.
+constexpr std::uint64_t kMissingPattern = 0x3fe0000000000000;
+
+class InputReader {
+public:
+    InputReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    std::uint8_t byte() { return offset_ < size_ ? data_[offset_++] : 0; }
+
+    // The input's bytes from the lowest up; those past its end keep the bytes
+    // of kMissingPattern, so a truncated last pattern still uses what it has.
+    double pattern() {
+        std::uint64_t bits = kMissingPattern;
+        for (unsigned shift = 0; shift < 64 && offset_ < size_; shift += 8) {
+            const std::uint64_t byte = data_[offset_++];
+            bits = (bits & ~(std::uint64_t{0xff} << shift)) | byte << shift;
+        }
+        return from_bits(bits);
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t offset_ = 0;
+};
+
+// p and w are sized exactly n, so that AddressSanitizer stops a strategy that
+// reads past p[n-1] or w[n-1].
+Case decode(const std::uint8_t* data, std::size_t size) {
+    InputReader input(data, size);
+    Case c;
+    c.n = 1 + input.byte() % kMaxCount;
+    c.x = input.pattern();
+    c.p.resize(static_cast<std::size_t>(c.n));
+    c.w.resize(static_cast<std::size_t>(c.n));
+    for (std::size_t i = 0; i < c.p.size(); ++i) {
+        c.p[i] = input.pattern();
+        c.w[i] = input.pattern();
+    }
+    return c;
+}
+
+void require_same_bits(const char* entry, double actual, double expected, const Case& c) {
+    if (bits_of(actual) == bits_of(expected)) return;
+    std::fprintf(stderr, "\n%s gave %s, the literal recursion %s\n%s\n", entry, hex(actual).c_str(),
+                 hex(expected).c_str(), describe(c).c_str());
+    std::abort();
+}
+
+void check_both_exports(const Case& c) {
+    const double expected = literal_recursion(c.n, c.x, c.p.data(), c.w.data());
+    require_same_bits("subr", subr(c.n, c.x, c.p.data(), c.w.data()), expected, c);
+    // Starts as the complement of the expected bits: a cdf that never stores
+    // cannot pass.
+    double stored = from_bits(~bits_of(expected));
+    cdf(&c.n, &c.x, c.p.data(), c.w.data(), &stored);
+    require_same_bits("cdf", stored, expected, c);
+}
+
+}  // namespace
+}  // namespace tarnwick::test
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    tarnwick::test::check_both_exports(tarnwick::test::decode(data, size));
+    return 0;
+}
