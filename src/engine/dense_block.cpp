@@ -5,6 +5,8 @@
 #include "cpu_features.h"
 #include "recursion.h"
 
+#include <cmath>
+
 // The block. Below a subtree of count m with threshold t, the leaf reached
 // with the set S of variables 1..m-1 present has the threshold
 // fl(..fl(fl(t - w[j1]) - w[j2]).. - w[jr]), j1 > j2 > .. > jr the members of
@@ -15,9 +17,14 @@
 // combine then runs the levels back up, j = 1 first: at that point the
 // entries whose bit for j is clear (absent, value A) form the lower half and
 // their present partners (value B) the upper half, so
-// a[i] = (1 - q)*a[i] + q*a[i + half] is the recursion's node, operands in
-// its order. The kernels keep that layout with one lane per subtree, so
-// every step is a whole vector.
+// a[i] = (1 - q)*a[i] + q*a[i + half] is the recursion's node. The kernels
+// keep that layout with one lane per subtree, so every step is whole vectors.
+//
+// NaN payloads. When both operands of a product or a sum are NaN, x86 returns
+// the first one, so the recursion's NaN is the one its source order puts
+// first; but * and + commute, and a compiler may emit either order. node()
+// pins the order down; the wide kernels do not, and are made exact by
+// evaluate_block() instead.
 
 namespace tarnwick::engine {
 
@@ -25,22 +32,16 @@ namespace {
 
 constexpr int kMaxLanes = 8;
 
-// Variable 0 alone takes one of three values, 0, 1 or 1 - p[0], so x times
-// it is one of x*0, x*1 or x*(1 - p[0]): computing those once per block gives
-// the bits the recursion computes at each leaf.
-struct LeafProducts {
-    double below, reached, between;
-};
-
-LeafProducts leaf_products(double factor, double between) noexcept {
-    return {factor * 0.0, factor * 1.0, factor * between};
-}
-
-// The leaf's ordered tests, which a NaN threshold or weight fails.
-double times_leaf(const LeafProducts& x, double t, double w0) noexcept {
-    if (t < 0) return x.below;
-    if (t >= w0) return x.reached;
-    return x.between;
+// (1 - q)*a + q*b with the recursion's NaN. If q is NaN, 1 - q is the first
+// operand of the first product and that product the first of the sum, so
+// the node is 1 - q. Otherwise no product has two NaN operands, and the sum's
+// first operand is the absent product. a and b are results of arithmetic,
+// hence quiet, so returning an operand is what the hardware would return.
+double node(double q, double a, double b) noexcept {
+    if (std::isnan(q)) return 1 - q;
+    const double absent = (1 - q) * a;
+    const double present = q * b;
+    return std::isnan(absent) ? absent : absent + present;
 }
 
 void append_present_thresholds(double* a, int size, double v) noexcept {
@@ -48,32 +49,23 @@ void append_present_thresholds(double* a, int size, double v) noexcept {
 }
 
 void combine_halves(double* a, int half, double q) noexcept {
-    const double absent_factor = 1 - q;
-    for (int i = 0; i < half; ++i) {
-        const double absent = absent_factor * a[i];
-        const double present = q * a[half + i];
-        a[i] = absent + present;
-    }
+    for (int i = 0; i < half; ++i) a[i] = node(q, a[i], a[half + i]);
 }
 
-// Variables 1 and 0 at once: the threshold of variable 1's present branch
-// is formed here, and variable 1's products are those of its leaves.
+// Variables 1 and 0 at once: the threshold of variable 1's present branch is
+// formed here rather than stored.
 void combine_leaf_pairs(double* a, int size, const double* p, const double* w) noexcept {
-    const double q = p[1];
-    const double v = w[1];
-    const double w0 = w[0];
-    const LeafProducts absent = leaf_products(1 - q, 1 - p[0]);
-    const LeafProducts present = leaf_products(q, 1 - p[0]);
-    for (int i = 0; i < size; ++i) a[i] = times_leaf(absent, a[i], w0) + times_leaf(present, a[i] - v, w0);
+    for (int i = 0; i < size; ++i) a[i] = node(p[1], leaf(a[i], p[0], w[0]), leaf(a[i] - w[1], p[0], w[0]));
 }
 
-void evaluate_one_lane(double* values, int count, const double* p, const double* w) noexcept {
+void evaluate_one_lane(const double* thresholds, double* values, int count, const double* p,
+                       const double* w) noexcept {
     if (count == 1) {
-        values[0] = leaf(values[0], p[0], w[0]);
+        values[0] = leaf(thresholds[0], p[0], w[0]);
         return;
     }
     double a[kBlockScratch];
-    a[0] = values[0];
+    a[0] = thresholds[0];
     int size = 1;
     for (int j = count - 1; j >= 2; --j, size *= 2) append_present_thresholds(a, size, w[j]);
     combine_leaf_pairs(a, size, p, w);
@@ -86,6 +78,19 @@ void evaluate_one_lane(double* values, int count, const double* p, const double*
 
 const BlockKernel kScalarBlockKernel{0, &evaluate_one_lane};
 
+// A wide kernel leaves the order of each product's and sum's operands to the
+// compiler, which only matters when both are NaN. But no product or sum
+// turns a NaN operand into a number, so a NaN anywhere in a lane's combine
+// reaches the lane's value (thresholds only feed comparisons): a lane that
+// comes out a number never had a NaN operand and its bits are exact. Lanes
+// that come out NaN are evaluated again on the scalar kernel.
+void evaluate_again_where_nan(const double* thresholds, double* values, int lanes, int count,
+                              const double* p, const double* w) noexcept {
+    for (int i = 0; i < lanes; ++i) {
+        if (std::isnan(values[i])) evaluate_one_lane(thresholds + i, values + i, count, p, w);
+    }
+}
+
 // The block's top lane_levels variables spread t over the lanes by the same
 // doubling, and are combined back once the kernel has evaluated the lanes.
 // A block too small to fill the lanes runs on the scalar kernel.
@@ -93,25 +98,26 @@ double evaluate_block(const BlockKernel& kernel, int levels, double t, const dou
                       const double* w) noexcept {
     const BlockKernel& fitting = levels - kernel.lane_levels >= 2 ? kernel : kScalarBlockKernel;
     const int count = levels - fitting.lane_levels;
-    double lanes[kMaxLanes];
-    lanes[0] = t;
-    int size = 1;
-    for (int j = levels - 1; j >= count; --j, size *= 2) append_present_thresholds(lanes, size, w[j]);
-    fitting.evaluate_lanes(lanes, count, p, w);
-    for (int j = count; j < levels; ++j) {
+    const int lanes = 1 << fitting.lane_levels;
+    double thresholds[kMaxLanes];
+    thresholds[0] = t;
+    for (int j = levels - 1, size = 1; j >= count; --j, size *= 2) append_present_thresholds(thresholds, size, w[j]);
+    double values[kMaxLanes];
+    fitting.evaluate_lanes(thresholds, values, count, p, w);
+    if (lanes > 1) evaluate_again_where_nan(thresholds, values, lanes, count, p, w);
+    for (int j = count, size = lanes; j < levels; ++j) {
         size /= 2;
-        combine_halves(lanes, size, p[j]);
+        combine_halves(values, size, p[j]);
     }
-    return lanes[0];
+    return values[0];
 }
 
 // The recursion above the block, reading the caller's arrays.
 double descend(const BlockKernel& kernel, int k, double t, const double* p, const double* w) noexcept {
     if (k <= kBlockLevels) return evaluate_block(kernel, k, t, p, w);
-    const double q = p[k - 1];
     const double absent = descend(kernel, k - 1, t, p, w);
     const double present = descend(kernel, k - 1, t - w[k - 1], p, w);
-    return (1 - q) * absent + q * present;
+    return node(p[k - 1], absent, present);
 }
 
 const BlockKernel& block_kernel(Kernel kernel) noexcept {

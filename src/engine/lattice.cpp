@@ -181,11 +181,8 @@ bool evaluate_on_lattice(int n, double x, const double* p, const double* w, doub
             for (std::int64_t u = needed.lo; u <= needed.hi && u < window.lo; ++u) row[at(u)] = all_zero;
             for (std::int64_t u = std::max(needed.lo, window.hi + 1); u <= needed.hi; ++u) row[at(u)] = all_one;
             if (mixed.size() > 0) {
-                const double q = p[k - 1];
                 const double* const absent = rows[(k + 1) % 2] + (mixed.lo - previous.lo);
-                const double* const present = absent - weight;
-                double* const out = row + at(mixed.lo);
-                for (std::ptrdiff_t i = 0; i < mixed.size(); ++i) out[i] = combine(q, absent[i], present[i]);
+                combine_rows(p[k - 1], absent, absent - weight, row + at(mixed.lo), mixed.size());
             }
         }
         previous = needed;

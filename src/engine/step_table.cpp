@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace tarnwick::engine {
 
@@ -17,12 +18,6 @@ bool same_bits(double a, double b) noexcept {
     std::memcpy(&x, &a, sizeof x);
     std::memcpy(&y, &b, sizeof y);
     return x == y;
-}
-
-int largest_power_of_two_within(int size) noexcept {
-    int step = 1;
-    while (step * 2 <= size) step *= 2;
-    return size == 0 ? 0 : step;
 }
 
 }  // namespace
@@ -100,7 +95,21 @@ void StepTable::build(int max_count, const double* p, const double* w) noexcept 
     start(p[0], w[0]);
     while (count_ < max_count && extend(p[count_], w[count_])) {
     }
-    top_step_ = largest_power_of_two_within(size_);
+    index_buckets();
+}
+
+// Buckets of equal width over [first key, last key]; f(keys_[i]) is
+// non-decreasing in i because the keys are sorted and bucket() monotone.
+void StepTable::index_buckets() noexcept {
+    index_origin_ = size_ > 0 ? keys_[0] : 0.0;
+    const double span = size_ > 0 ? keys_[size_ - 1] - index_origin_ : 0.0;
+    index_scale_ = span > 0 && span < std::numeric_limits<double>::max() ? (kBuckets - 1) / span : 0.0;
+    for (int i = size_; i < size_ + kScan; ++i) keys_[i] = std::numeric_limits<double>::quiet_NaN();
+    int key = 0;
+    for (int b = 0; b <= kBuckets; ++b) {
+        while (key < size_ && bucket(keys_[key]) < b) ++key;
+        first_in_bucket_[b] = static_cast<unsigned short>(key);
+    }
 }
 
 }  // namespace tarnwick::engine

@@ -16,6 +16,13 @@
 // combination of the recursion's own operands: the same bits. Adjacent
 // pieces with identical bits are merged, which changes no lookup.
 //
+// Lookups go through a bucket index: bucket(t) is a monotone function of t
+// (a rounded subtraction, a multiplication by a positive constant, then
+// truncation with clamping), so every key in a lower bucket than t's is
+// below t and every key in a higher one is above it; only the keys of t's
+// own bucket are compared with t, and the result is exact whatever the
+// rounding in bucket(t).
+//
 // Needs finite weights w[0..k-1]; lookups need a threshold that is not NaN.
 #pragma once
 
@@ -23,7 +30,7 @@ namespace tarnwick::engine {
 
 class StepTable {
 public:
-    // Breakpoints held at most: 2048 keys and values, 32 KiB.
+    // Breakpoints held at most: 2048 keys and values, 32 KiB, and a 4 KiB index.
     static constexpr int kCapacity = 2048;
 
     // The table of the largest count K <= max_count whose table fits; K >= 1.
@@ -32,11 +39,17 @@ public:
     int count() const noexcept { return count_; }
     int pieces() const noexcept { return size_; }
 
-    // V_K(t) for a threshold that is not NaN.
+    // V_K(t) for a threshold that is not NaN. Keys of higher buckets are
+    // above t, so the first kScan keys from t's bucket can be compared with
+    // t without looking where the bucket ends; NaN padding after the last
+    // key compares false.
     double value_at(double t) const noexcept {
-        int at = 0;  // keys_[0..at) <= t, found by a branch-free bisection
-        for (int step = top_step_; step > 0; step >>= 1) {
-            if (at + step <= size_ && keys_[at + step - 1] <= t) at += step;
+        const int b = bucket(t);
+        int at = first_in_bucket_[b];  // becomes the number of keys <= t
+        if (first_in_bucket_[b + 1] - at <= kScan) {
+            at += (keys_[at] <= t) + (keys_[at + 1] <= t) + (keys_[at + 2] <= t) + (keys_[at + 3] <= t);
+        } else {
+            while (keys_[at] <= t) ++at;
         }
         return at == 0 ? below_ : values_[at - 1];
     }
@@ -45,13 +58,25 @@ private:
     void start(double p0, double w0) noexcept;
     bool extend(double q, double v) noexcept;
     void append_piece(double key, double value) noexcept;
+    void index_buckets() noexcept;
 
-    double keys_[kCapacity];
+    static constexpr int kBuckets = 2048;
+    static constexpr int kScan = 4;
+    int bucket(double t) const noexcept {
+        const double scaled = (t - index_origin_) * index_scale_;
+        if (!(scaled >= 1)) return 0;  // also -inf, and inf * 0 when the scale is 0
+        if (scaled >= kBuckets - 1) return kBuckets - 1;
+        return static_cast<int>(scaled);
+    }
+
+    double keys_[kCapacity + kScan];
     double values_[kCapacity];
     double below_ = 0;  // the value below the first breakpoint
     int size_ = 0;
     int count_ = 0;
-    int top_step_ = 0;  // the largest power of two <= size_
+    double index_origin_ = 0;
+    double index_scale_ = 0;
+    unsigned short first_in_bucket_[kBuckets + 1];  // keys in lower buckets
 };
 
 }  // namespace tarnwick::engine

@@ -10,9 +10,9 @@ namespace tarnwick::engine {
 
 namespace {
 
-// Repeats are looked for from two levels above the table up: lower, where
+// Repeats are looked for from four levels above the table up: lower, where
 // nodes are most numerous, a probe would cost about as much as it saves.
-constexpr int kCacheAboveTable = 2;
+constexpr int kCacheAboveTable = 4;
 
 class Walk {
 public:
@@ -25,8 +25,14 @@ public:
         }
     }
 
+    // For k > table count. Within two levels of the table the node is
+    // evaluated straight from lookups, which also answer for uniform
+    // subtrees: where nodes are most numerous, no test and no call.
     double node(int k, double t) noexcept {
-        if (k == table_count_) return table_.value_at(t);
+        if (k == table_count_ + 1) return just_above_table(t);
+        if (k == table_count_ + 2) {
+            return combine(p_[k - 1], just_above_table(t), just_above_table(t - w_[k - 1]));
+        }
         double value;
         if (uniform_value(levels_[k - table_count_ - 1], t, value)) return value;
         const bool cached = k >= table_count_ + kCacheAboveTable;
@@ -39,6 +45,11 @@ public:
     }
 
 private:
+    double just_above_table(double t) const noexcept {
+        const int k = table_count_ + 1;
+        return combine(p_[k - 1], table_.value_at(t), table_.value_at(t - w_[k - 1]));
+    }
+
     const double* p_;
     const double* w_;
     const StepTable& table_;

@@ -21,8 +21,9 @@ TEST(TreeWalk, MatchesTheRecursionAboveTablesOfEveryCount) {
             if (!std::isfinite(v)) v = 0.5;
         }
         if (std::isnan(c.x)) c.x = 1;
+        if (c.n == 1) continue;
         engine::StepTable table;
-        table.build(1 + static_cast<int>(static_cast<unsigned>(i) % static_cast<unsigned>(c.n)), c.p.data(), c.w.data());
+        table.build(1 + static_cast<int>(static_cast<unsigned>(i) % static_cast<unsigned>(c.n - 1)), c.p.data(), c.w.data());
         EXPECT_TRUE(same_bits(engine::walk_above_table(c.n, c.x, c.p.data(), c.w.data(), table),
                               literal_recursion(c.n, c.x, c.p.data(), c.w.data())))
             << "table count " << table.count() << "\n" << describe(c);

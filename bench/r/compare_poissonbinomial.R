@@ -1,0 +1,160 @@
+# Tarnwick against the PoissonBinomial package, timed and compared in one R
+# process, the way an R user would call either.
+#
+#   Rscript bench/r/compare_poissonbinomial.R path/to/libTarnwick.so [--csv FILE]
+#
+# Tarnwick returns the enumeration's exact bits; the package goes through FFT
+# or convolution, so its values differ in the last bits. The relative
+# difference reported is |package - tarnwick| / |tarnwick| at the scenario's
+# threshold.
+
+suppressPackageStartupMessages(library(PoissonBinomial))
+
+usage <- "usage: Rscript compare_poissonbinomial.R path/to/libTarnwick.so [--csv FILE]"
+
+parse_arguments <- function(args) {
+  csv <- NULL
+  at <- match("--csv", args)
+  if (!is.na(at)) {
+    if (at == length(args)) stop(usage, call. = FALSE)
+    csv <- args[at + 1]
+    args <- args[-c(at, at + 1)]
+  }
+  if (length(args) != 1) stop(usage, call. = FALSE)
+  list(library = args[1], csv = csv)
+}
+
+# ---- Tarnwick through .C -----------------------------------------------------
+
+load_tarnwick <- function(path) {
+  if (!file.exists(path)) stop("no such library: ", path, call. = FALSE)
+  library_name <- dyn.load(path)[["name"]]
+  # n goes in as an integer: .C hands a double over as a double, which the
+  # library would read as a garbage count.
+  function(x, p, w) {
+    .C("cdf", n = as.integer(length(p)), x = as.double(x), p = as.double(p),
+       w = as.double(w), out = double(1), PACKAGE = library_name)$out
+  }
+}
+
+# ---- Scenarios -----------------------------------------------------------------
+
+# Each scenario draws from its own seed, so adding or reordering scenarios
+# leaves the inputs of the others unchanged. The generator kinds are named
+# because R's default sampling changed across versions.
+seeded <- function(family, n) {
+  RNGkind("Mersenne-Twister", "Inversion", "Rejection")
+  set.seed(1000 * family + n)
+}
+
+binomial_inputs <- function(n) {
+  seeded(1, n)
+  p <- runif(n)
+  list(p = p, w = rep(1, n), x = floor(sum(p)))
+}
+
+lattice_inputs <- function(n) {
+  seeded(2, n)
+  p <- runif(n)
+  w <- as.double(sample.int(5, n, replace = TRUE))
+  list(p = p, w = w, x = floor(sum(p * w)))
+}
+
+# All weights 1 is the Poisson binomial distribution; integer weights with 0
+# when absent is the generalized one with val_p = w, val_q = 0.
+package_for_binomial <- function(method) {
+  function(inputs) ppbinom(inputs$x, inputs$p, method = method)
+}
+
+package_for_lattice <- function(method) {
+  function(inputs) pgpbinom(inputs$x, inputs$p, val_p = inputs$w, val_q = 0 * inputs$w, method = method)
+}
+
+scenarios <- list(
+  list(name = "binomial", counts = c(26, 200, 1000, 5000), draw = binomial_inputs, package = package_for_binomial),
+  list(name = "lattice", counts = c(60, 200), draw = lattice_inputs, package = package_for_lattice)
+)
+methods <- c("DivideFFT", "Convolve")
+
+# ---- Timing --------------------------------------------------------------------
+
+now <- function() as.numeric(Sys.time())
+
+seconds_for_batch <- function(evaluate, reps) {
+  start <- now()
+  for (i in seq_len(reps)) evaluate()
+  now() - start
+}
+
+# Seconds per call: the batch is doubled until it lasts a tenth of the budget
+# (well above the clock's resolution), then batches run until the budget is
+# spent and at least `batches` of them are in; the median batch discards the
+# odd one slowed by the garbage collector or the scheduler.
+seconds_per_call <- function(evaluate, budget = 0.2, batches = 5) {
+  evaluate()
+  reps <- 1
+  while ((elapsed <- seconds_for_batch(evaluate, reps)) < budget / 10) reps <- 2 * reps
+  per_call <- elapsed / reps
+  total <- elapsed
+  while (length(per_call) < batches || total < budget) {
+    elapsed <- seconds_for_batch(evaluate, reps)
+    per_call <- c(per_call, elapsed / reps)
+    total <- total + elapsed
+  }
+  median(per_call)
+}
+
+relative_difference <- function(value, exact) {
+  if (value == exact) return(0)
+  abs(value - exact) / abs(exact)
+}
+
+# ---- Run -----------------------------------------------------------------------
+
+measure_scenario <- function(scenario, n, tarnwick) {
+  inputs <- scenario$draw(n)
+  exact <- tarnwick(inputs$x, inputs$p, inputs$w)
+  tarnwick_seconds <- seconds_per_call(function() tarnwick(inputs$x, inputs$p, inputs$w))
+  rows <- lapply(methods, function(method) {
+    package <- scenario$package(method)
+    value <- package(inputs)
+    package_seconds <- seconds_per_call(function() package(inputs))
+    data.frame(scenario = scenario$name, n = n, x = inputs$x, method = method,
+               tarnwick_s = tarnwick_seconds, package_s = package_seconds,
+               ratio = package_seconds / tarnwick_seconds,
+               tarnwick = exact, package = value,
+               rel_diff = relative_difference(value, exact))
+  })
+  do.call(rbind, rows)
+}
+
+print_rows <- function(rows) {
+  shown <- data.frame(
+    scenario = rows$scenario, n = rows$n, x = rows$x, method = rows$method,
+    tarnwick = sprintf("%.3g s", rows$tarnwick_s), package = sprintf("%.3g s", rows$package_s),
+    "package/tarnwick" = sprintf("%.3g", rows$ratio),
+    "P(S<=x)" = sprintf("%.17g", rows$tarnwick),
+    rel_diff = sprintf("%.2e", rows$rel_diff),
+    check.names = FALSE)
+  print(shown, row.names = FALSE, right = TRUE)
+}
+
+main <- function() {
+  arguments <- parse_arguments(commandArgs(trailingOnly = TRUE))
+  tarnwick <- load_tarnwick(arguments$library)
+  cat(sprintf("%s, PoissonBinomial %s, %s\n", R.version.string,
+              as.character(packageVersion("PoissonBinomial")), normalizePath(arguments$library)))
+  rows <- list()
+  for (scenario in scenarios) {
+    for (n in scenario$counts) rows[[length(rows) + 1]] <- measure_scenario(scenario, n, tarnwick)
+  }
+  rows <- do.call(rbind, rows)
+  print_rows(rows)
+  if (!is.null(arguments$csv)) {
+    # 17 significant digits so the CSV round-trips every double.
+    write.csv(format(rows, digits = 17), arguments$csv, row.names = FALSE, quote = FALSE)
+    cat("rows written to", arguments$csv, "\n")
+  }
+}
+
+main()
