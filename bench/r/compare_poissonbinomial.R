@@ -6,7 +6,7 @@
 # Tarnwick returns the enumeration's exact bits; the package goes through FFT
 # or convolution, so its values differ in the last bits. The relative
 # difference reported is |package - tarnwick| / |tarnwick| at the scenario's
-# threshold.
+# threshold, and the same distance counted in units in the last place.
 
 suppressPackageStartupMessages(library(PoissonBinomial))
 
@@ -67,7 +67,7 @@ package_for_binomial <- function(method) {
 }
 
 package_for_lattice <- function(method) {
-  function(inputs) pgpbinom(inputs$x, inputs$p, val_p = inputs$w, val_q = 0 * inputs$w, method = method)
+  function(inputs) pgpbinom(inputs$x, inputs$p, val_p = inputs$w, val_q = rep(0, length(inputs$p)), method = method)
 }
 
 scenarios <- list(
@@ -109,6 +109,11 @@ relative_difference <- function(value, exact) {
   abs(value - exact) / abs(exact)
 }
 
+# The distance in units in the last place of the exact value (a normal double).
+ulps_apart <- function(value, exact) {
+  abs(value - exact) / 2^(floor(log2(abs(exact))) - 52)
+}
+
 # ---- Run -----------------------------------------------------------------------
 
 measure_scenario <- function(scenario, n, tarnwick) {
@@ -123,7 +128,8 @@ measure_scenario <- function(scenario, n, tarnwick) {
                tarnwick_s = tarnwick_seconds, package_s = package_seconds,
                ratio = package_seconds / tarnwick_seconds,
                tarnwick = exact, package = value,
-               rel_diff = relative_difference(value, exact))
+               rel_diff = relative_difference(value, exact),
+               ulps = ulps_apart(value, exact))
   })
   do.call(rbind, rows)
 }
@@ -134,8 +140,9 @@ print_rows <- function(rows) {
     tarnwick = sprintf("%.3g s", rows$tarnwick_s), package = sprintf("%.3g s", rows$package_s),
     "package/tarnwick" = sprintf("%.3g", rows$ratio),
     "P(S<=x)" = sprintf("%.17g", rows$tarnwick),
-    rel_diff = sprintf("%.2e", rows$rel_diff),
+    rel_diff = sprintf("%.2e", rows$rel_diff), ulps = rows$ulps,
     check.names = FALSE)
+  options(width = 200)
   print(shown, row.names = FALSE, right = TRUE)
 }
 
@@ -151,8 +158,10 @@ main <- function() {
   rows <- do.call(rbind, rows)
   print_rows(rows)
   if (!is.null(arguments$csv)) {
-    # 17 significant digits so the CSV round-trips every double.
-    write.csv(format(rows, digits = 17), arguments$csv, row.names = FALSE, quote = FALSE)
+    # write.csv keeps 15 digits; 17 round-trip every double.
+    doubles <- vapply(rows, is.double, logical(1))
+    rows[doubles] <- lapply(rows[doubles], function(column) sprintf("%.17g", column))
+    write.csv(rows, arguments$csv, row.names = FALSE, quote = FALSE)
     cat("rows written to", arguments$csv, "\n")
   }
 }

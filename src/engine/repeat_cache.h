@@ -12,7 +12,7 @@ namespace tarnwick::engine {
 
 class RepeatCache {
 public:
-    static constexpr int kEntries = 512;  // 12 KiB
+    static constexpr int kEntries = 256;  // 6 KiB
 
     bool find(int count, double threshold, double& value) const noexcept {
         const Entry& entry = entries_[slot(count, bits_of(threshold))];
@@ -41,7 +41,7 @@ private:
 
     static unsigned slot(int count, std::uint64_t bits) noexcept {
         const std::uint64_t mixed = (bits ^ (static_cast<std::uint64_t>(count) << 52)) * 0x9e37'79b9'7f4a'7c15u;
-        return static_cast<unsigned>(mixed >> 55);  // 9 bits: kEntries slots
+        return static_cast<unsigned>(mixed >> 56);  // 8 bits: kEntries slots
     }
 
     Entry entries_[kEntries];

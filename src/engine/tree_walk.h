@@ -10,7 +10,7 @@
 namespace tarnwick::engine {
 
 // Levels above the table a walk can hold.
-inline constexpr int kMaxWalkLevels = 128;
+inline constexpr int kMaxWalkLevels = 64;
 
 // Needs finite weights, x not NaN, and 0 < n - table.count() <= kMaxWalkLevels.
 double walk_above_table(int n, double x, const double* p, const double* w, const StepTable& table) noexcept;

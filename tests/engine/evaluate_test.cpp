@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace tarnwick::test {
@@ -18,16 +19,72 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// Counts to 16 are mostly enumerated; 17 to 20 go through the shortcuts.
 TEST(Evaluate, MatchesTheLiteralRecursionOnRandomInputs) {
     CaseGenerator generator(0x7a72'6e77'6963'6b01);
     int mismatches = 0;
-    for (int i = 0; i < 20000 && mismatches < 5; ++i) {
-        const Case c = generator.next(16);
+    for (int i = 0; i < 24000 && mismatches < 5; ++i) {
+        const Case c = generator.next(i < 20000 ? 16 : 20);
+        if (i >= 20000 && c.n <= 16) continue;
         const double expected = literal_recursion(c.n, c.x, c.p.data(), c.w.data());
         const double actual = subr(c.n, c.x, c.p.data(), c.w.data());
         const auto same = same_bits(actual, expected);
         if (!same) ++mismatches;
         EXPECT_TRUE(same) << describe(c);
+    }
+}
+
+// Past the counts that are enumerated leaf by leaf, the shortcuts take over:
+// families shaped like real use, at counts the reference still finishes.
+struct Family {
+    const char* name;
+    double (*weight)(std::mt19937_64&);
+    double (*threshold)(double mean, double sd, double total);
+};
+
+double uniform(std::mt19937_64& rng, double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(rng);
+}
+
+const Family kFamilies[] = {
+    {"dense, x at half the total", [](std::mt19937_64& r) { return uniform(r, 0, 3); },
+     [](double, double, double total) { return total / 2; }},
+    {"upper tail", [](std::mt19937_64& r) { return uniform(r, 0, 3); },
+     [](double mean, double sd, double) { return mean + 4 * sd; }},
+    {"lower tail", [](std::mt19937_64& r) { return uniform(r, 0, 3); },
+     [](double mean, double sd, double) { return mean - 4 * sd; }},
+    {"weights of either sign", [](std::mt19937_64& r) { return uniform(r, -2, 3); },
+     [](double mean, double, double) { return mean; }},
+    {"binomial", [](std::mt19937_64&) { return 1.0; },
+     [](double mean, double, double) { return std::floor(mean); }},
+    {"integer weights 1..5", [](std::mt19937_64& r) { return std::floor(uniform(r, 1, 6)); },
+     [](double mean, double, double) { return std::floor(mean); }},
+    {"equal weights 0.1", [](std::mt19937_64&) { return 0.1; },
+     [](double mean, double, double) { return std::round(mean * 10) * 0.1; }},
+    {"a few distinct weights", [](std::mt19937_64& r) { return std::ldexp(1.0, static_cast<int>(r() % 3)) * 0.3; },
+     [](double mean, double, double) { return mean; }},
+};
+
+TEST(Evaluate, MatchesTheLiteralRecursionOnFamiliesBeyondDenseCounts) {
+    std::mt19937_64 rng(0x7a72'6e77'6963'6b02);
+    for (const Family& f : kFamilies) {
+        for (int n : {17, 19, 21}) {
+            Case c;
+            c.n = n;
+            double mean = 0, variance = 0, total = 0;
+            for (int i = 0; i < n; ++i) {
+                const double p = uniform(rng, 0, 1), w = f.weight(rng);
+                c.p.push_back(p);
+                c.w.push_back(w);
+                mean += p * w;
+                variance += p * (1 - p) * w * w;
+                total += w;
+            }
+            c.x = f.threshold(mean, std::sqrt(variance), total);
+            EXPECT_TRUE(same_bits(subr(c.n, c.x, c.p.data(), c.w.data()),
+                                  literal_recursion(c.n, c.x, c.p.data(), c.w.data())))
+                << f.name << "\n" << describe(c);
+        }
     }
 }
 

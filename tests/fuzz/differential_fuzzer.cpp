@@ -1,5 +1,7 @@
 // libFuzzer target: any byte string is decoded into a case of the recursion,
-// and the bits both exports give for it are held to the literal recursion.
+// and the bits both exports give for it are held to the literal recursion,
+// as are those of every engine strategy that accepts the case (at these
+// counts the dispatcher itself enumerates, so each is called directly).
 // A mismatch prints the case in %a with the raw patterns and aborts, which
 // libFuzzer records as a crash with the input that caused it.
 //
@@ -12,12 +14,17 @@
 // give any pattern, so every NaN payload, infinity, subnormal and signed zero
 // is reachable. p[i] sits next to w[i] so that a mutation of the count keeps
 // what the bytes of the variables below the new count mean.
+#include "engine/lattice.h"
+#include "engine/step_table.h"
+#include "engine/tree_walk.h"
+#include "engine/uniform_subtrees.h"
 #include "oracle/literal_recursion.h"
 #include "oracle/random_cases.h"
 #include "support/bits.h"
 
 #include <tarnwick.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -79,8 +86,38 @@ void require_same_bits(const char* entry, double actual, double expected, const 
     std::abort();
 }
 
-void check_both_exports(const Case& c) {
+bool finite_weights(const Case& c) {
+    for (double v : c.w) {
+        if (!std::isfinite(v)) return false;
+    }
+    return true;
+}
+
+// The shortcuts that need finite weights and a threshold that is not NaN;
+// `split` picks the count of the table the walk starts from.
+void check_each_strategy(const Case& c, double expected, unsigned split) {
+    if (!finite_weights(c) || std::isnan(c.x)) return;
+    const double* p = c.p.data();
+    const double* w = c.w.data();
+    engine::UniformLevel level = engine::leaf_level(p[0], w[0]);
+    for (int k = 2; k <= c.n; ++k) level = engine::next_level(level, p[k - 1], w[k - 1]);
+    double value;
+    if (engine::uniform_value(level, c.x, value)) require_same_bits("a uniform subtree", value, expected, c);
+    if (c.n >= 2 && std::isfinite(c.x) && engine::evaluate_on_lattice(c.n, c.x, p, w, value)) {
+        require_same_bits("the lattice programme", value, expected, c);
+    }
+    engine::StepTable table;
+    table.build(c.n, p, w);
+    if (table.count() == c.n) require_same_bits("the step table", table.value_at(c.x), expected, c);
+    if (c.n >= 2) {
+        table.build(1 + static_cast<int>(split % static_cast<unsigned>(c.n - 1)), p, w);
+        require_same_bits("the walk above a table", engine::walk_above_table(c.n, c.x, p, w, table), expected, c);
+    }
+}
+
+void check_against_the_reference(const Case& c, unsigned split) {
     const double expected = literal_recursion(c.n, c.x, c.p.data(), c.w.data());
+    check_each_strategy(c, expected, split);
     require_same_bits("subr", subr(c.n, c.x, c.p.data(), c.w.data()), expected, c);
     // Starts as the complement of the expected bits: a cdf that never stores
     // cannot pass.
@@ -93,6 +130,6 @@ void check_both_exports(const Case& c) {
 }  // namespace tarnwick::test
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    tarnwick::test::check_both_exports(tarnwick::test::decode(data, size));
+    tarnwick::test::check_against_the_reference(tarnwick::test::decode(data, size), static_cast<unsigned>(size));
     return 0;
 }

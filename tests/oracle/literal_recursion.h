@@ -60,12 +60,26 @@ inline double add(double u, double v) {
 
 }  // namespace written_order
 
-inline double literal_recursion(int n, double x, const double* p, const double* w) {
-    using namespace written_order;
+// The plain operators, as a host's own copy of the recursion would have
+// them: the same bits wherever the result is a number.
+struct PlainArithmetic {
+    static double subtract(double u, double v) { return u - v; }
+    static double multiply(double u, double v) { return u * v; }
+    static double add(double u, double v) { return u + v; }
+};
+
+struct WrittenOrderArithmetic {
+    static double subtract(double u, double v) { return written_order::subtract(u, v); }
+    static double multiply(double u, double v) { return written_order::multiply(u, v); }
+    static double add(double u, double v) { return written_order::add(u, v); }
+};
+
+template <class Arithmetic>
+double recursion_with_copies(int n, double x, const double* p, const double* w) {
     if (n == 1) {
         if (x < 0) return 0;
         if (x >= w[0]) return 1;
-        return subtract(1, p[0]);
+        return Arithmetic::subtract(1, p[0]);
     }
     const double q = p[n - 1];
     const double v = w[n - 1];
@@ -76,11 +90,21 @@ inline double literal_recursion(int n, double x, const double* p, const double* 
         p_copy[i] = p[i];
         w_copy[i] = w[i];
     }
-    const double a = literal_recursion(n - 1, x, p_copy, w_copy);
-    const double b = literal_recursion(n - 1, x - v, p_copy, w_copy);
-    const double absent = multiply(subtract(1, q), a);
-    const double present = multiply(q, b);
-    return add(absent, present);
+    const double a = recursion_with_copies<Arithmetic>(n - 1, x, p_copy, w_copy);
+    const double b = recursion_with_copies<Arithmetic>(n - 1, x - v, p_copy, w_copy);
+    const double absent = Arithmetic::multiply(Arithmetic::subtract(1, q), a);
+    const double present = Arithmetic::multiply(q, b);
+    return Arithmetic::add(absent, present);
+}
+
+// The reference: every bit, NaNs included.
+inline double literal_recursion(int n, double x, const double* p, const double* w) {
+    return recursion_with_copies<WrittenOrderArithmetic>(n, x, p, w);
+}
+
+// What a host had before this library, for timing it.
+inline double host_recursion(int n, double x, const double* p, const double* w) {
+    return recursion_with_copies<PlainArithmetic>(n, x, p, w);
 }
 
 }  // namespace tarnwick::test
