@@ -144,7 +144,7 @@ int run(const Options& options) {
     }
     print_machine(stdout, options.reference_budget, options.library_budget);
     print_table_header(stdout);
-    Side reference(&test::literal_recursion, doubling_per_variable, options.reference_budget);
+    Side reference(&test::host_recursion, doubling_per_variable, options.reference_budget);
     Side library(&subr, power_law, options.library_budget);
     bool all_agree = true;
     for (const Scenario& scenario : scenarios()) {
