@@ -6,6 +6,7 @@
 
 #include "dense_block.h"
 #include "lattice.h"
+#include "noinline.h"
 #include "step_table.h"
 #include "tree_walk.h"
 #include "uniform_subtrees.h"
@@ -50,6 +51,16 @@ bool uniform_at_root(int n, double x, const double* p, const double* w, double& 
     return uniform_value(level, x, value);
 }
 
+// Tables up to the largest count that fits, then the walk above them; the
+// table's 37 KiB live only in this frame.
+TARNWICK_NOINLINE double through_step_tables(int n, double x, const double* p, const double* w) noexcept {
+    StepTable table;
+    table.build(n, p, w);
+    if (table.count() == n) return table.value_at(x);
+    if (n - table.count() <= kMaxWalkLevels) return walk_above_table(n, x, p, w, table);
+    return enumerate_densely(n, x, p, w);
+}
+
 }  // namespace
 
 double evaluate(int n, double x, const double* p, const double* w) noexcept {
@@ -63,11 +74,7 @@ double evaluate(int n, double x, const double* p, const double* w) noexcept {
     double value;
     if (std::isfinite(x) && evaluate_on_lattice(n, x, p, w, value)) return value;
     if (uniform_at_root(n, x, p, w, value)) return value;
-    StepTable table;
-    table.build(n, p, w);
-    if (table.count() == n) return table.value_at(x);
-    if (n - table.count() <= kMaxWalkLevels) return walk_above_table(n, x, p, w, table);
-    return enumerate_densely(n, x, p, w);
+    return through_step_tables(n, x, p, w);
 }
 
 }  // namespace tarnwick::engine

@@ -13,6 +13,8 @@
 // (uniform_subtrees.h).
 #pragma once
 
+#include "noinline.h"
+
 namespace tarnwick::engine {
 
 // Lattice points held per level, in each of two rows: 3072, 24 KiB a row.
@@ -21,6 +23,7 @@ inline constexpr int kLatticeRowCapacity = 3072;
 // Sets result and returns true when the inputs lie on a lattice whose
 // windows fit; returns false, having set nothing, otherwise. Needs n >= 2,
 // finite weights and a finite threshold.
-bool evaluate_on_lattice(int n, double x, const double* p, const double* w, double& result) noexcept;
+TARNWICK_NOINLINE bool evaluate_on_lattice(int n, double x, const double* p, const double* w,
+                                         double& result) noexcept;
 
 }  // namespace tarnwick::engine

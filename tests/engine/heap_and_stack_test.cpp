@@ -1,0 +1,452 @@
+// The memory budgets of an evaluation, held on inputs that reach every
+// strategy of the engine: no heap allocation at all, at most 64 KiB of stack
+// for any count up to 64, and every count up to 1000 on a 256 KiB thread.
+//
+// This executable replaces malloc and its relatives, and measures stacks by
+// painting them. Both lose their meaning under a sanitizer, which owns malloc
+// and enlarges frames; the build leaves the executable out there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARNWICK_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TARNWICK_SANITIZED 1
+#endif
+#endif
+#if defined(TARNWICK_SANITIZED)
+#error "no heap or stack budget can be measured under a sanitizer; the build leaves this file out"
+#endif
+
+#include "oracle/random_cases.h"
+#include "support/bits.h"
+
+#include <tarnwick.h>
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// The heap, interposed. The executable's definitions take precedence over
+// glibc's for every object of the process, the library included; each one
+// counts the call if the calling thread is watching and forwards to glibc's
+// own allocator. operator new and the rest of libstdc++ end in these.
+
+namespace {
+
+thread_local bool watching_heap = false;
+thread_local long heap_calls_seen = 0;
+
+void note_heap_call() noexcept {
+    if (watching_heap) ++heap_calls_seen;
+}
+
+}  // namespace
+
+extern "C" {
+
+void* __libc_malloc(std::size_t size) noexcept;
+void* __libc_calloc(std::size_t count, std::size_t size) noexcept;
+void* __libc_realloc(void* block, std::size_t size) noexcept;
+void __libc_free(void* block) noexcept;
+void* __libc_memalign(std::size_t alignment, std::size_t size) noexcept;
+void* __libc_valloc(std::size_t size) noexcept;
+void* __libc_pvalloc(std::size_t size) noexcept;
+
+void* malloc(std::size_t size) noexcept {
+    note_heap_call();
+    return __libc_malloc(size);
+}
+
+void* calloc(std::size_t count, std::size_t size) noexcept {
+    note_heap_call();
+    return __libc_calloc(count, size);
+}
+
+void* realloc(void* block, std::size_t size) noexcept {
+    note_heap_call();
+    return __libc_realloc(block, size);
+}
+
+void free(void* block) noexcept {
+    note_heap_call();
+    __libc_free(block);
+}
+
+void* memalign(std::size_t alignment, std::size_t size) noexcept {
+    note_heap_call();
+    return __libc_memalign(alignment, size);
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
+    note_heap_call();
+    return __libc_memalign(alignment, size);
+}
+
+int posix_memalign(void** block, std::size_t alignment, std::size_t size) noexcept {
+    note_heap_call();
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
+    void* const aligned = __libc_memalign(alignment, size);
+    if (aligned == nullptr) return ENOMEM;
+    *block = aligned;
+    return 0;
+}
+
+void* valloc(std::size_t size) noexcept {
+    note_heap_call();
+    return __libc_valloc(size);
+}
+
+void* pvalloc(std::size_t size) noexcept {
+    note_heap_call();
+    return __libc_pvalloc(size);
+}
+
+}  // extern "C"
+
+namespace tarnwick::test {
+namespace {
+
+// Heap calls made by this thread while running body.
+template <class Body>
+long heap_calls_during(Body&& body) {
+    heap_calls_seen = 0;
+    watching_heap = true;
+    body();
+    watching_heap = false;
+    return heap_calls_seen;
+}
+
+// ---------------------------------------------------------------------------
+// The inputs, by the path they take through the engine.
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct Inputs {
+    std::string family;
+    int n;
+    double x;
+    std::vector<double> p, w;
+};
+
+std::string describe(const Inputs& in) {
+    return in.family + ", n = " + std::to_string(in.n) + ", x = " + hex(in.x);
+}
+
+// Strictly inside (0, 1), so that no subtree collapses to a constant.
+std::vector<double> probabilities(int n) {
+    std::mt19937_64 rng(0x7072'6f62'0000'0000u + static_cast<std::uint64_t>(n));
+    std::uniform_real_distribution<double> inside(0.05, 0.95);
+    std::vector<double> p(static_cast<std::size_t>(n));
+    for (double& q : p) q = inside(rng);
+    return p;
+}
+
+// Random reals: in practice all 2^n subset sums distinct, so the step table
+// doubles with every count until it is full.
+std::vector<double> real_weights(int n) {
+    std::mt19937_64 rng(0x7765'6967'0000'0000u + static_cast<std::uint64_t>(n));
+    std::uniform_real_distribution<double> spread(0.5, 3);
+    std::vector<double> w(static_cast<std::size_t>(n));
+    for (double& v : w) v = spread(rng);
+    return w;
+}
+
+double total(const std::vector<double>& w) {
+    double sum = 0;
+    for (double v : w) sum += v;
+    return sum;
+}
+
+Inputs with_weights(std::string family, std::vector<double> w, double x) {
+    const int n = static_cast<int>(w.size());
+    return {std::move(family), n, x, probabilities(n), std::move(w)};
+}
+
+// Every threshold stays an integer: the lattice programme, one row per count.
+Inputs binomial(int n) {
+    return with_weights("binomial lattice", std::vector<double>(static_cast<std::size_t>(n), 1.0), n / 2.0);
+}
+
+Inputs weights_one_to_five(int n) {
+    std::vector<double> w(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) w[static_cast<std::size_t>(i)] = 1 + i % 5;
+    const double x = 0.5 * total(w);
+    return with_weights("lattice of weights 1..5", std::move(w), x);
+}
+
+// 0.1 is a dyadic rational too fine for a lattice within 2^53; the thresholds
+// round, and the step table holds the whole distribution.
+Inputs tenths(int n) {
+    return with_weights("equal weights 0.1", std::vector<double>(static_cast<std::size_t>(n), 0.1), n * 0.05);
+}
+
+// Real weights at a threshold chosen from their total.
+Inputs real(int n, const char* where, double (*threshold)(double total)) {
+    std::vector<double> w = real_weights(n);
+    const double x = threshold(total(w));
+    return with_weights(std::string("real weights, ") + where, std::move(w), x);
+}
+
+// A full step table (count 11) and the walk above it: near a tail most
+// subtrees are uniform, yet the path that leaves every variable out goes
+// all the way down to the table, one frame per level.
+Inputs walk_near_zero(int n) { return real(n, "x just above 0 (table and walk)", [](double) { return 2.0; }); }
+Inputs walk_near_total(int n) {
+    return real(n, "x just below the total (table and walk)", [](double s) { return s - 2; });
+}
+Inputs walk_centre(int n) { return real(n, "x at the centre (table and walk)", [](double s) { return s / 2; }); }
+// Decided at the root by the uniform-subtree test, or by the NaN chain.
+Inputs below_every_leaf(int n) { return real(n, "x below 0", [](double) { return -1.0; }); }
+Inputs above_every_leaf(int n) { return real(n, "x above the total", [](double s) { return s + 1; }); }
+Inputs infinite_threshold(int n) { return real(n, "x = +inf", [](double) { return kInf; }); }
+Inputs nan_threshold(int n) { return real(n, "x = NaN", [](double) { return kNaN; }); }
+
+// One infinite weight rules out every shortcut: dense enumeration.
+Inputs infinite_weight(int n) {
+    std::vector<double> w = real_weights(n);
+    const double x = total(w) / 2;
+    w[static_cast<std::size_t>(n / 2)] = kInf;
+    return with_weights("one weight +inf (dense enumeration)", std::move(w), x);
+}
+
+// 64 weights of 93 at the centre: the widest lattice window that fits the
+// rows (3069 points of 3072; weights of 95 no longer fit).
+Inputs widest_lattice() {
+    return with_weights("lattice at its widest window", std::vector<double>(64, 93.0), 2976);
+}
+
+// The special-value-rich generator's cases, all dense at n <= 16.
+std::vector<Inputs> special_values() {
+    CaseGenerator generator(0x6275'6467'6574'7301);
+    std::vector<Inputs> cases;
+    for (int i = 0; i < 200; ++i) {
+        Case c = generator.next(16);
+        cases.push_back({"special values (dense enumeration)", c.n, c.x, std::move(c.p), std::move(c.w)});
+    }
+    return cases;
+}
+
+// Every strategy, at its deepest for counts up to 64, and the lattices
+// and equal weights at the larger counts.
+std::vector<Inputs> every_strategy() {
+    std::vector<Inputs> cases = special_values();
+    cases.push_back({"no variables", 0, 0.5, {}, {}});
+    cases.push_back({"negative count", -1, 0.5, {}, {}});
+    for (int n : {12, 20}) cases.push_back(infinite_weight(n));
+    for (int n : {17, 20, 30}) cases.push_back(walk_centre(n));
+    for (int n : {20, 40, 64}) {
+        cases.push_back(walk_near_zero(n));
+        cases.push_back(walk_near_total(n));
+    }
+    for (int n : {60, 64, 200, 1000}) {
+        cases.push_back(binomial(n));
+        cases.push_back(weights_one_to_five(n));
+    }
+    cases.push_back(widest_lattice());
+    cases.push_back(tenths(64));
+    cases.push_back(tenths(200));
+    for (int n : {20, 64, 1000}) {
+        cases.push_back(below_every_leaf(n));
+        cases.push_back(above_every_leaf(n));
+        cases.push_back(infinite_threshold(n));
+        cases.push_back(nan_threshold(n));
+    }
+    return cases;
+}
+
+const double* data_or_null(const std::vector<double>& v) { return v.empty() ? nullptr : v.data(); }
+
+double evaluate(const Inputs& in) { return subr(in.n, in.x, data_or_null(in.p), data_or_null(in.w)); }
+
+// ---------------------------------------------------------------------------
+// Heap.
+
+// Without this, a build in which the replacement is not the one called
+// would pass every other heap test.
+TEST(HeapBudget, ReplacementSeesTheCallsOfAWatchingThread) {
+    void* (*volatile allocate)(std::size_t) = &std::malloc;
+    void (*volatile release)(void*) = &std::free;
+    EXPECT_EQ(heap_calls_during([&] { release(allocate(24)); }), 2);
+    // Called from libstdc++, not from this executable: the replacement is
+    // the one every shared object binds to, the library included.
+    EXPECT_EQ(heap_calls_during([] { ::operator delete(::operator new(24)); }), 2);
+}
+
+TEST(HeapBudget, NeitherEntryAllocates) {
+    for (const Inputs& in : every_strategy()) {
+        const double* const p = data_or_null(in.p);
+        const double* const w = data_or_null(in.w);
+        EXPECT_EQ(heap_calls_during([&] { subr(in.n, in.x, p, w); }), 0) << "subr, " << describe(in);
+        double out;
+        EXPECT_EQ(heap_calls_during([&] { cdf(&in.n, &in.x, p, w, &out); }), 0) << "cdf, " << describe(in);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Stack, measured: the body runs on a thread whose stack is a buffer of ours,
+// with an inaccessible page below it so that an overflow faults instead of
+// writing over the heap. Once the thread runs, everything below its entry
+// frame (less a margin for the painter's own frame) is painted; the deepest
+// word that no longer holds the paint bounds what the body used. Start-up
+// writes above the entry frame, so it is not counted; a body that stays
+// within the margin reads as the margin.
+
+constexpr std::size_t kMeasuredStack = 1024 * 1024;  // room to measure well past the budget
+constexpr std::size_t kPainterMargin = 1024;
+constexpr std::uint64_t kPaint = 0x5441'524e'5749'434bu;
+
+struct Measurement {
+    std::uint64_t* bottom;
+    const std::function<void()>* body;
+    std::size_t bytes_used;
+};
+
+__attribute__((noinline)) void paint(std::uint64_t* from, std::uint64_t* to) {
+    for (std::uint64_t* word = from; word < to; ++word) *word = kPaint;
+}
+
+std::uint64_t* deepest_changed(std::uint64_t* from, std::uint64_t* to) {
+    std::uint64_t* word = from;
+    while (word < to && *word == kPaint) ++word;
+    return word;
+}
+
+void* measure_on_this_thread(void* argument) {
+    Measurement& m = *static_cast<Measurement*>(argument);
+    auto* const entry = static_cast<unsigned char*>(__builtin_frame_address(0));
+    auto* const painted_end = reinterpret_cast<std::uint64_t*>(
+        reinterpret_cast<std::uintptr_t>(entry - kPainterMargin) & ~std::uintptr_t{7});
+    paint(m.bottom, painted_end);
+    (*m.body)();
+    const auto* const deepest = reinterpret_cast<unsigned char*>(deepest_changed(m.bottom, painted_end));
+    m.bytes_used = static_cast<std::size_t>(entry - deepest);
+    return nullptr;
+}
+
+class PaintedStack {
+public:
+    PaintedStack() {
+        page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        void* const mapped = mmap(nullptr, page_ + kMeasuredStack, PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (mapped == MAP_FAILED) return;
+        region_ = static_cast<unsigned char*>(mapped);
+        if (mprotect(region_, page_, PROT_NONE) != 0) {
+            munmap(region_, page_ + kMeasuredStack);
+            region_ = nullptr;
+        }
+    }
+    ~PaintedStack() {
+        if (region_ != nullptr) munmap(region_, page_ + kMeasuredStack);
+    }
+    PaintedStack(const PaintedStack&) = delete;
+    PaintedStack& operator=(const PaintedStack&) = delete;
+
+    bool usable() const { return region_ != nullptr; }
+
+    // Bytes of stack the body used below the entry frame of its thread.
+    std::size_t bytes_used_by(const std::function<void()>& body) {
+        Measurement m{reinterpret_cast<std::uint64_t*>(region_ + page_), &body, 0};
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstack(&attributes, region_ + page_, kMeasuredStack);
+        pthread_t thread;
+        const int created = pthread_create(&thread, &attributes, &measure_on_this_thread, &m);
+        pthread_attr_destroy(&attributes);
+        EXPECT_EQ(created, 0) << "pthread_create on a painted stack";
+        if (created == 0) pthread_join(thread, nullptr);
+        return m.bytes_used;
+    }
+
+private:
+    std::size_t page_ = 0;
+    unsigned char* region_ = nullptr;
+};
+
+constexpr std::size_t kStackBudget = 64 * 1024;
+
+// A body of known depth, so that a measurement that sees nothing (paint not
+// applied, scan in the wrong direction) cannot pass for a small stack.
+__attribute__((noinline)) void fill_stack_array(std::size_t bytes) {
+    volatile unsigned char* const block = static_cast<unsigned char*>(__builtin_alloca(bytes));
+    for (std::size_t i = 0; i < bytes; ++i) block[i] = static_cast<unsigned char>(i);
+}
+
+TEST(StackBudget, MeasurementSeesAKnownDepth) {
+    PaintedStack stack;
+    ASSERT_TRUE(stack.usable());
+    constexpr std::size_t kKnown = 40 * 1024;
+    const std::size_t used = stack.bytes_used_by([] { fill_stack_array(kKnown); });
+    EXPECT_GE(used, kKnown);
+    EXPECT_LE(used, kKnown + 2 * kPainterMargin);
+}
+
+TEST(StackBudget, AtMost64KiBForCountsUpTo64) {
+    PaintedStack stack;
+    ASSERT_TRUE(stack.usable());
+    for (const Inputs& in : every_strategy()) {
+        if (in.n > 64) continue;
+        // Also binds every symbol the call needs, so that lazy binding's
+        // frames stay out of the measurement.
+        const double expected = evaluate(in);
+        double result = 0;
+        const std::size_t used = stack.bytes_used_by([&] { result = evaluate(in); });
+        EXPECT_LE(used, kStackBudget) << describe(in) << ": " << used << " bytes of stack";
+        EXPECT_TRUE(same_bits(result, expected)) << describe(in);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Stack, 256 KiB: every count up to 1000 of the families that finish quickly,
+// on a thread of that stack size. An overflow would crash the executable;
+// the results must be the main thread's bits.
+
+constexpr std::size_t kSmallThreadStack = 256 * 1024;
+constexpr int kLargestCount = 1000;
+
+struct Sweep {
+    std::vector<Inputs> cases;
+    std::vector<double> results;
+};
+
+void* evaluate_sweep(void* argument) {
+    Sweep& sweep = *static_cast<Sweep*>(argument);
+    for (std::size_t i = 0; i < sweep.cases.size(); ++i) sweep.results[i] = evaluate(sweep.cases[i]);
+    return nullptr;
+}
+
+TEST(StackBudget, EveryCountUpTo1000RunsOnA256KiBThread) {
+    for (Inputs (*family)(int) : {binomial, weights_one_to_five, tenths, below_every_leaf, above_every_leaf,
+                                  infinite_threshold, nan_threshold}) {
+        Sweep sweep{{}, std::vector<double>(kLargestCount)};
+        for (int n = 1; n <= kLargestCount; ++n) sweep.cases.push_back(family(n));
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        ASSERT_EQ(pthread_attr_setstacksize(&attributes, kSmallThreadStack), 0);
+        pthread_t thread;
+        const int created = pthread_create(&thread, &attributes, &evaluate_sweep, &sweep);
+        pthread_attr_destroy(&attributes);
+        ASSERT_EQ(created, 0);
+        pthread_join(thread, nullptr);
+        for (std::size_t i = 0; i < sweep.cases.size(); ++i) {
+            EXPECT_TRUE(same_bits(sweep.results[i], evaluate(sweep.cases[i]))) << describe(sweep.cases[i]);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick::test
