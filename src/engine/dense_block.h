@@ -22,19 +22,15 @@ double enumerate_densely_with(Kernel kernel, int k, double t, const double* p, c
 constexpr int kBlockLevels = 11;
 constexpr int kBlockScratch = 1 << (kBlockLevels - 2);
 
-// A kernel evaluates 2^lane_levels subtrees over the same variables 0..count-1
-// at once, one per lane: values[i] = V(count, thresholds[i]). A kernel with
-// lane_levels > 0 requires 2 <= count <= kBlockLevels - lane_levels, and its
-// NaN values need not have the recursion's payload (dense_block.cpp says why
-// that is enough).
-struct BlockKernel {
-    int lane_levels;
-    void (*evaluate_lanes)(const double* thresholds, double* values, int count, const double* p,
-                           const double* w) noexcept;
-};
-
-// Defined, each in its own file, where the build targets x86.
-extern const BlockKernel kAvx2BlockKernel;
-extern const BlockKernel kAvx512BlockKernel;
+// The wide kernels, each in its own file and defined where the build targets
+// x86: one block of `levels` levels at threshold t, its top lane-levels
+// variables spread over the lanes of a vector and the rest in scratch. They
+// require lane levels + 2 <= levels <= kBlockLevels, and a NaN they return
+// need not have the recursion's payload (dense_block.cpp says why that is
+// enough).
+constexpr int kAvx2LaneLevels = 2;
+constexpr int kAvx512LaneLevels = 3;
+double avx2_block(int levels, double t, const double* p, const double* w) noexcept;
+double avx512_block(int levels, double t, const double* p, const double* w) noexcept;
 
 }  // namespace tarnwick::engine

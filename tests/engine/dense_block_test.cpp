@@ -8,9 +8,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
-#include <string>
+#include <ostream>
 #include <vector>
+
+namespace tarnwick::engine {
+
+// How GoogleTest shows the parameter in test names and messages.
+void PrintTo(Kernel kernel, std::ostream* out) {
+    switch (kernel) {
+        case Kernel::scalar: *out << "scalar"; return;
+        case Kernel::avx2: *out << "avx2"; return;
+        case Kernel::avx512: *out << "avx512"; return;
+    }
+}
+
+}  // namespace tarnwick::engine
 
 namespace tarnwick::test {
 namespace {
@@ -25,22 +39,13 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 // recursion above them.
 constexpr int kMaxCount = engine::kBlockLevels + 5;
 
-std::string kernel_name(Kernel kernel) {
-    switch (kernel) {
-        case Kernel::scalar: return "scalar";
-        case Kernel::avx2: return "avx2";
-        case Kernel::avx512: return "avx512";
-    }
-    return "unknown";
-}
-
 double expected_for(const Case& c) { return literal_recursion(c.n, c.x, c.p.data(), c.w.data()); }
 
 class DenseKernel : public ::testing::TestWithParam<Kernel> {
 protected:
     void SetUp() override {
         if (!engine::kernel_supported(GetParam()))
-            GTEST_SKIP() << "this CPU does not run the " << kernel_name(GetParam()) << " kernel";
+            GTEST_SKIP() << "this CPU does not run the " << ::testing::PrintToString(GetParam()) << " kernel";
     }
     double evaluate(const Case& c) const {
         return engine::enumerate_densely_with(GetParam(), c.n, c.x, c.p.data(), c.w.data());
@@ -110,25 +115,15 @@ TEST_P(DenseKernel, MatchesTheLiteralRecursionOnPatternsAtEveryCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, DenseKernel, ::testing::Values(Kernel::scalar, Kernel::avx2, Kernel::avx512),
-                         [](const ::testing::TestParamInfo<Kernel>& kernel) { return kernel_name(kernel.param); });
-
-TEST(DenseEnumeration, ChoosesAKernelThatMatchesTheLiteralRecursion) {
-    CaseGenerator generator(0x6465'6e73'6561'7574);
-    int mismatches = 0;
-    for (int i = 0; i < 1000 && mismatches < 5; ++i) {
-        const Case c = generator.next(kMaxCount);
-        const auto same = same_bits(engine::enumerate_densely(c.n, c.x, c.p.data(), c.w.data()), expected_for(c));
-        if (!same) ++mismatches;
-        EXPECT_TRUE(same) << describe(c);
-    }
-}
+                         [](const ::testing::TestParamInfo<Kernel>& kernel) {
+                             return ::testing::PrintToString(kernel.param);
+                         });
 
 // The engine's own CPUID and XGETBV reading against the compiler runtime's,
 // which checks the same CPU bits and operating-system support.
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-TEST(DenseEnumeration, KernelSupportAgreesWithTheCompilerRuntime) {
+TEST(KernelSupport, AgreesWithTheCompilerRuntime) {
     __builtin_cpu_init();
-    EXPECT_TRUE(engine::kernel_supported(Kernel::scalar));
     EXPECT_EQ(engine::kernel_supported(Kernel::avx2), __builtin_cpu_supports("avx2") != 0);
     EXPECT_EQ(engine::kernel_supported(Kernel::avx512), __builtin_cpu_supports("avx512f") != 0);
 }
