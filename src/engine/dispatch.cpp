@@ -18,8 +18,11 @@ namespace tarnwick::engine {
 
 namespace {
 
-// Up to this count every leaf is cheaper than building a table.
-constexpr int kDenseUpTo = 16;
+// Measured on AVX-512 (2.8 leaves/ns): up to 10 variables every leaf costs
+// less than looking for a shortcut; up to 18 (50 us), less than building
+// tables of up to 2^11 steps (70 to 110 us); beyond, tables win, by 10x at 22.
+constexpr int kDenseWithoutLooking = 10;
+constexpr int kDenseBeforeTables = 18;
 
 // n == 0 is the empty sum S = 0: the step at zero. A NaN threshold fails both
 // comparisons and propagates (quieted, as any arithmetic on it would).
@@ -69,11 +72,13 @@ double evaluate(int n, double x, const double* p, const double* w) noexcept {
     if (std::isnan(x)) return every_leaf_in_the_middle(n, p);
     // The shortcuts below invert subtractions, which needs finite weights;
     // plain enumeration is exact for everything else.
-    if (n <= kDenseUpTo || !all_finite(n, w)) return enumerate_densely(n, x, p, w);
+    if (n <= kDenseWithoutLooking || !all_finite(n, w)) return enumerate_densely(n, x, p, w);
 
+    // O(n * window) and O(n): tried first, whatever the count.
     double value;
     if (std::isfinite(x) && evaluate_on_lattice(n, x, p, w, value)) return value;
     if (uniform_at_root(n, x, p, w, value)) return value;
+    if (n <= kDenseBeforeTables) return enumerate_densely(n, x, p, w);
     return through_step_tables(n, x, p, w);
 }
 
