@@ -1,6 +1,6 @@
 // The two entries as hosts use them: by value, by reference, from many threads.
 #include "oracle/random_cases.h"
-#include "support/bits.h"
+#include "support/same_bits.h"
 
 #include <tarnwick.h>
 

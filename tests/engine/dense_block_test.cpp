@@ -4,7 +4,7 @@
 
 #include "oracle/literal_recursion.h"
 #include "oracle/random_cases.h"
-#include "support/bits.h"
+#include "support/same_bits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The evaluator as a caller sees it, through the exported subr.
 #include "oracle/literal_recursion.h"
 #include "oracle/random_cases.h"
-#include "support/bits.h"
+#include "support/same_bits.h"
 
 #include <tarnwick.h>
 

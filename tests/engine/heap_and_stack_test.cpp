@@ -17,7 +17,7 @@
 #endif
 
 #include "oracle/random_cases.h"
-#include "support/bits.h"
+#include "support/same_bits.h"
 
 #include <tarnwick.h>
 

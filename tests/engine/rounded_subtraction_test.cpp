@@ -1,7 +1,7 @@
 // least_minuend is exact: it returns the very double at which fl(t - a)
 // reaches s, not an approximation of s + a.
 #include "engine/rounded_subtraction.h"
-#include "support/bits.h"
+#include "support/same_bits.h"
 
 #include <gtest/gtest.h>
 

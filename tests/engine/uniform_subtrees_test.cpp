@@ -3,7 +3,7 @@
 #include "engine/uniform_subtrees.h"
 #include "oracle/literal_recursion.h"
 #include "oracle/random_cases.h"
-#include "support/bits.h"
+#include "support/same_bits.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,6 @@
 // NaN unequal to itself, and the contract is the bits.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -29,11 +27,6 @@ inline std::string hex(double value) {
     std::snprintf(text, sizeof text, "%a [%016llx]", value,
                   static_cast<unsigned long long>(bits_of(value)));
     return text;
-}
-
-inline ::testing::AssertionResult same_bits(double actual, double expected) {
-    if (bits_of(actual) == bits_of(expected)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << hex(actual) << ", expected " << hex(expected);
 }
 
 }  // namespace tarnwick::test
