@@ -15,3 +15,10 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/TarnwickConfigVersion.cma
     COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/TarnwickConfig.cmake ${PROJECT_BINARY_DIR}/TarnwickConfigVersion.cmake
     DESTINATION ${TARNWICK_CMAKE_DIR})
+
+# pkg-config, for builds without CMake: cc app.c $(pkg-config --cflags --libs tarnwick).
+set(TARNWICK_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+file(RELATIVE_PATH TARNWICK_PC_PREFIX_FROM_PCFILEDIR /${TARNWICK_PKGCONFIG_DIR} /)
+string(REGEX REPLACE "/$" "" TARNWICK_PC_PREFIX_FROM_PCFILEDIR ${TARNWICK_PC_PREFIX_FROM_PCFILEDIR})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/tarnwick.pc.in ${PROJECT_BINARY_DIR}/tarnwick.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/tarnwick.pc DESTINATION ${TARNWICK_PKGCONFIG_DIR})

@@ -1,0 +1,178 @@
+#include "families.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+namespace tarnwick::accuracy {
+
+namespace {
+
+// mt19937_64 and seed_seq are fully specified by the standard, unlike the
+// standard distributions, so the draws below are the same everywhere.
+class Draws {
+public:
+    Draws(std::uint32_t family, unsigned index) : engine_(seed(family, index)) {}
+
+    // Uniform on [0, 1) at the full resolution of a double: a random
+    // significand in a binade [2^-k-1, 2^-k) chosen with probability 2^-k-1.
+    // A draw on the grid 2^-53 would make every 1 - p exact and hide the
+    // rounding of the complement.
+    double probability() {
+        int binade = 1;
+        while (binade < 1074 && (engine_() & 1) == 0) ++binade;
+        const double significand = 1 + static_cast<double>(engine_() >> 12) * 0x1p-52;
+        return std::ldexp(significand, -binade);
+    }
+    double uniform(double lo, double hi) { return lo + (hi - lo) * static_cast<double>(engine_() >> 11) * 0x1p-53; }
+    int integer(int lo, int hi) { return lo + static_cast<int>(engine_() % static_cast<std::uint64_t>(hi - lo + 1)); }
+    bool coin() { return (engine_() & 1) != 0; }
+
+private:
+    static std::mt19937_64 seed(std::uint32_t family, unsigned index) {
+        std::seed_seq sequence{family, static_cast<std::uint32_t>(index)};
+        return std::mt19937_64(sequence);
+    }
+    std::mt19937_64 engine_;
+};
+
+enum FamilyId : std::uint32_t {
+    kDense = 1, kLowerTail, kUpperTail, kBinomial, kLattice, kTenths, kNearZero, kNearOne, kOutside
+};
+
+double total_of(const std::vector<double>& w) {
+    double total = 0;
+    for (double v : w) total += v;
+    return total;
+}
+
+double mean_of(const Case& c) {
+    double mean = 0;
+    for (int i = 0; i < c.n; ++i) mean += c.p[i] * c.w[i];
+    return mean;
+}
+
+double standard_deviation_of(const Case& c) {
+    double variance = 0;
+    for (int i = 0; i < c.n; ++i) variance += c.p[i] * (1 - c.p[i]) * c.w[i] * c.w[i];
+    return std::sqrt(variance);
+}
+
+template <class Probability, class Weight>
+Case draw_case(int n, Probability probability, Weight weight) {
+    Case c;
+    c.n = n;
+    for (int i = 0; i < n; ++i) {
+        c.p.push_back(probability());
+        c.w.push_back(weight());
+    }
+    return c;
+}
+
+// Half the thresholds are a sum of a random subset of the weights, added in
+// index order as a caller would: they sit on a boundary of the distribution,
+// where the recursion's rounded subtractions may class a leaf differently.
+Case dense(unsigned index) {
+    Draws d(kDense, index);
+    Case c = draw_case(d.integer(4, 18), [&] { return d.probability(); }, [&] { return d.uniform(0, 3); });
+    if (d.coin()) {
+        for (double v : c.w)
+            if (d.coin()) c.x += v;
+    } else {
+        c.x = d.uniform(0.25, 0.75) * total_of(c.w);
+    }
+    return c;
+}
+
+// Integer weights 1..3, so that the peer can take the same cases; the
+// threshold z standard deviations from the mean, clamped to the support.
+Case small_integer_weights(FamilyId family, unsigned index, double z_lo, double z_hi) {
+    Draws d(family, index);
+    Case c = draw_case(d.integer(20, 200), [&] { return d.probability(); },
+                       [&] { return static_cast<double>(d.integer(1, 3)); });
+    const double z = d.uniform(z_lo, z_hi);
+    c.x = std::clamp(std::floor(mean_of(c) + z * standard_deviation_of(c)), 0.0, total_of(c.w) - 1);
+    return c;
+}
+
+// Down to P = prod(1 - p) near 1e-80 at x = 0: where relative accuracy is all that counts.
+Case lower_tail(unsigned index) { return small_integer_weights(kLowerTail, index, -12, -2); }
+
+// 1 - P from about 1e-2 down to the rounding of 1.
+Case upper_tail(unsigned index) { return small_integer_weights(kUpperTail, index, 2, 8); }
+
+Case binomial(unsigned index) {
+    Draws d(kBinomial, index);
+    Case c = draw_case(d.integer(10, 200), [&] { return d.probability(); }, [] { return 1.0; });
+    c.x = std::clamp(std::round(mean_of(c) + d.uniform(-3, 3) * standard_deviation_of(c)), 0.0, double(c.n));
+    return c;
+}
+
+Case lattice(unsigned index) {
+    Draws d(kLattice, index);
+    Case c = draw_case(d.integer(10, 200), [&] { return d.probability(); },
+                       [&] { return static_cast<double>(d.integer(1, 5)); });
+    c.x = std::max(0.0, std::floor(mean_of(c) + d.uniform(-3, 3) * standard_deviation_of(c)));
+    return c;
+}
+
+// The threshold k * 0.1, either as the product k * 0.1 or as 0.1 added k
+// times: both near k times the double 0.1, not on it, so rounded
+// subtractions of 0.1 decide leaves on the boundary.
+Case equal_tenths(unsigned index) {
+    Draws d(kTenths, index);
+    Case c = draw_case(d.integer(10, 200), [&] { return d.probability(); }, [] { return 0.1; });
+    const double k = std::max(0.0, std::round((mean_of(c) + d.uniform(-3, 3) * standard_deviation_of(c)) / 0.1));
+    if (d.coin()) {
+        c.x = k * 0.1;
+    } else {
+        for (double i = 0; i < k; ++i) c.x += 0.1;
+    }
+    return c;
+}
+
+// p log-uniform in [1e-12, 1e-2]: 1 - p rounds at every variable, the
+// largest rounding count the bound allows.
+Case near_zero(unsigned index) {
+    Draws d(kNearZero, index);
+    Case c = draw_case(d.integer(10, 200), [&] { return std::pow(10.0, d.uniform(-12, -2)); }, [] { return 1.0; });
+    c.x = d.integer(0, 3);
+    return c;
+}
+
+// 1 - p log-uniform in [1e-12, 1e-2] (1 - p then exact); x = n - 1 - j asks
+// for j + 1 or more variables absent, a small probability.
+Case near_one(unsigned index) {
+    Draws d(kNearOne, index);
+    Case c = draw_case(d.integer(10, 200), [&] { return 1 - std::pow(10.0, d.uniform(-12, -2)); }, [] { return 1.0; });
+    c.x = c.n - 1 - d.integer(0, 3);
+    return c;
+}
+
+// p in [-0.5, 1.5]: terms of both signs, so cancellation is unbounded.
+Case outside_unit_interval(unsigned index) {
+    Draws d(kOutside, index);
+    Case c = draw_case(d.integer(2, 12), [&] { return d.uniform(-0.5, 1.5); }, [&] { return d.uniform(0, 3); });
+    c.x = d.uniform(0, 1) * total_of(c.w);
+    return c;
+}
+
+}  // namespace
+
+const std::vector<Family>& families() {
+    static const std::vector<Family> all = {
+        {"dense", "n 4..18, p uniform, w uniform in [0, 3), x a subset sum or inside the range", true, dense},
+        {"lower-tail", "n 20..200, w in {1,2,3}, x 2 to 12 standard deviations below the mean", true, lower_tail},
+        {"upper-tail", "n 20..200, w in {1,2,3}, x 2 to 8 standard deviations above the mean", true, upper_tail},
+        {"binomial", "n 10..200, w = 1, x within 3 standard deviations of the mean", true, binomial},
+        {"lattice", "n 10..200, w in {1..5}, x within 3 standard deviations of the mean", true, lattice},
+        {"equal-0.1", "n 10..200, w = 0.1, x = k*0.1 or 0.1 added k times", true, equal_tenths},
+        {"p-near-0", "n 10..200, w = 1, p in [1e-12, 1e-2] log-uniform, x in 0..3", true, near_zero},
+        {"p-near-1", "n 10..200, w = 1, 1 - p in [1e-12, 1e-2] log-uniform, x in n-4..n-1", true, near_one},
+        {"outside-[0,1]", "n 2..12, p uniform in [-0.5, 1.5], w uniform in [0, 3)", false, outside_unit_interval},
+    };
+    return all;
+}
+
+}  // namespace tarnwick::accuracy

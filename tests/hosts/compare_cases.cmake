@@ -1,0 +1,25 @@
+# Fails unless the cases file ACTUAL, written by this build, equals
+# REFERENCE, written by another build of the same source: same inputs and
+# the same result bits, line by line. Prints the first differing case.
+foreach(file IN ITEMS ACTUAL REFERENCE)
+    if(NOT EXISTS "${${file}}")
+        message(FATAL_ERROR "no cases file ${${file}}")
+    endif()
+    file(STRINGS ${${file}} ${file}_lines)
+endforeach()
+list(LENGTH ACTUAL_lines actual_count)
+list(LENGTH REFERENCE_lines reference_count)
+if(NOT actual_count EQUAL reference_count)
+    message(FATAL_ERROR "${actual_count} cases in ${ACTUAL}, ${reference_count} in ${REFERENCE}")
+endif()
+math(EXPR last "${actual_count} - 1")
+foreach(index RANGE ${last})
+    list(GET ACTUAL_lines ${index} actual)
+    list(GET REFERENCE_lines ${index} reference)
+    if(NOT actual STREQUAL reference)
+        math(EXPR line "${index} + 1")
+        message(FATAL_ERROR "case ${line} differs (n x p.. w.. result, as bit patterns):\n"
+                            "  this build: ${actual}\n  reference:  ${reference}")
+    endif()
+endforeach()
+message(STATUS "${actual_count} cases identical to ${REFERENCE}")
