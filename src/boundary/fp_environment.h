@@ -16,8 +16,11 @@ namespace tarnwick::boundary {
 
 #if defined(TARNWICK_FP_ENVIRONMENT_MXCSR)
 
-// x86: all scalar double arithmetic goes through SSE2, so MXCSR is the whole
-// environment. A host in the default mode pays one read and one compare.
+// x86: all double arithmetic goes through SSE2, so MXCSR is the whole
+// environment that can change a result (on 32-bit x86 the x87 unit only
+// moves values: the result returned in st(0), integer loads of magnitude at
+// most 2^53, selects; none of them rounds). A host in the default mode pays
+// one read and one compare.
 class DefaultFpEnvironment {
 public:
     DefaultFpEnvironment() noexcept : saved_(_mm_getcsr()) {

@@ -181,8 +181,9 @@ bool evaluate_on_lattice(int n, double x, const double* p, const double* w, doub
             for (std::int64_t u = needed.lo; u <= needed.hi && u < window.lo; ++u) row[at(u)] = all_zero;
             for (std::int64_t u = std::max(needed.lo, window.hi + 1); u <= needed.hi; ++u) row[at(u)] = all_one;
             if (mixed.size() > 0) {
-                const double* const absent = rows[(k + 1) % 2] + (mixed.lo - previous.lo);
-                combine_rows(p[k - 1], absent, absent - weight, row + at(mixed.lo), mixed.size());
+                const double* const absent = rows[(k + 1) % 2] + static_cast<std::ptrdiff_t>(mixed.lo - previous.lo);
+                combine_rows(p[k - 1], absent, absent - static_cast<std::ptrdiff_t>(weight), row + at(mixed.lo),
+                             static_cast<std::ptrdiff_t>(mixed.size()));
             }
         }
         previous = needed;
