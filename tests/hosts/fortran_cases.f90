@@ -61,21 +61,28 @@ contains
       if (is_iostat_eor(status)) status = 0
    end subroutine read_line
 
-   ! n x p(1..n) w(1..n) expected: n in decimal, the rest as patterns.
+   ! n x p(1..n) w(1..n) expected: n in decimal, the rest as patterns. The
+   ! reals are assigned from transfer, not returned by a function: on 32-bit
+   ! x86 a real function result travels on the x87 stack, and loading a
+   ! signalling NaN there quiets it.
    subroutine check_case(line)
       character(len=*), intent(in) :: line
       integer(c_int) :: n
-      integer(c_int64_t) :: x, expected
-      integer(c_int64_t), allocatable :: p(:), w(:)
-      real(c_double) :: by_reference
+      integer(c_int64_t) :: x_bits, expected
+      integer(c_int64_t), allocatable :: p_bits(:), w_bits(:)
+      real(c_double) :: x, by_reference
+      real(c_double), allocatable :: p(:), w(:)
 
       read (line, *) n
-      allocate (p(max(n, 0)), w(max(n, 0)))
-      read (line(index(line, ' '):), '(*(1X, Z16))') x, p, w, expected
+      allocate (p_bits(max(n, 0)), w_bits(max(n, 0)))
+      read (line(index(line, ' '):), '(*(1X, Z16))') x_bits, p_bits, w_bits, expected
+      x = transfer(x_bits, 0.0_c_double)
+      p = transfer(p_bits, 0.0_c_double, size(p_bits))
+      w = transfer(w_bits, 0.0_c_double, size(w_bits))
 
-      call cdf(n, real_of(x), real_of(p), real_of(w), by_reference)
+      call cdf(n, x, p, w, by_reference)
       call require(line, 'cdf', bits_of(by_reference), expected)
-      call require(line, 'subr', bits_of(subr(n, real_of(x), real_of(p), real_of(w))), expected)
+      call require(line, 'subr', bits_of(subr(n, x, p, w)), expected)
    end subroutine check_case
 
    subroutine require(line, entry, got, expected)
@@ -87,12 +94,6 @@ contains
       write (error_unit, '(A, Z16.16, A, Z16.16)') ' got ', got, ', expected ', expected
       error stop 1
    end subroutine require
-
-   elemental function real_of(bits) result(value)
-      integer(c_int64_t), intent(in) :: bits
-      real(c_double) :: value
-      value = transfer(bits, 0.0_c_double)
-   end function real_of
 
    function bits_of(value) result(bits)
       real(c_double), intent(in) :: value

@@ -4,13 +4,8 @@
 if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
     # The interpreter is not instrumented: an instrumented library loads only
     # with the sanitizer's runtime preloaded, which serves AddressSanitizer but
-    # crashes the interpreter at start for ThreadSanitizer. The uninstrumented
-    # builds run these, as for R.
-    foreach(name python python_split)
-        add_test(NAME hosts.${name} COMMAND ${CMAKE_COMMAND} -E echo
-                 "skipped: Python cannot load a library built with -fsanitize")
-        set_tests_properties(hosts.${name} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: ")
-    endforeach()
+    # crashes the interpreter at start for ThreadSanitizer. These belong to
+    # the uninstrumented builds, as for R.
     return()
 endif()
 
@@ -30,12 +25,12 @@ endfunction()
 
 tarnwick_debian_python(python "numpy")
 tarnwick_host_test(NAME python TOOL "/usr/bin/python3 with numpy" PACKAGE python3-numpy
-                   COMMAND ${TARNWICK_TOOL_python} ${CMAKE_CURRENT_SOURCE_DIR}/python_host.py
+                   COMMAND <TOOL> ${CMAKE_CURRENT_SOURCE_DIR}/python_host.py
                            $<TARGET_FILE:Tarnwick> ${TARNWICK_HOST_CASES})
 
 tarnwick_debian_python(python_split "numpy, distributed")
 tarnwick_host_test(NAME python_split TOOL "/usr/bin/python3 with distributed" PACKAGE "python3-numpy python3-distributed"
-                   COMMAND ${TARNWICK_TOOL_python_split} ${CMAKE_CURRENT_SOURCE_DIR}/python_split_test.py
+                   COMMAND <TOOL> ${CMAKE_CURRENT_SOURCE_DIR}/python_split_test.py
                            $<TARGET_FILE:Tarnwick>)
 
 # The drivers import the examples as they are; no bytecode is written into

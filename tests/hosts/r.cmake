@@ -5,24 +5,16 @@ set(TARNWICK_R_EXAMPLE ${PROJECT_SOURCE_DIR}/examples/r/tarnwick.R)
 if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
     # R is not instrumented, and an instrumented library loads only into a
     # process whose sanitizer runtime came first (ThreadSanitizer's, preloaded,
-    # crashes even /bin/true). The uninstrumented builds run these.
-    foreach(name r r_example)
-        add_test(NAME hosts.${name} COMMAND ${CMAKE_COMMAND} -E echo
-                 "skipped: R cannot load a library built with -fsanitize")
-        set_tests_properties(hosts.${name} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: ")
-    endforeach()
+    # crashes even /bin/true): these belong to the uninstrumented builds.
     return()
 endif()
 
-# Found here, before the calls, so that their COMMANDs can name it on the
-# first configure too.
-find_program(TARNWICK_TOOL_r Rscript)
 tarnwick_host_test(NAME r TOOL Rscript PACKAGE r-base-core
-    COMMAND ${TARNWICK_TOOL_r} --vanilla ${CMAKE_CURRENT_SOURCE_DIR}/r_cases.R
+    COMMAND <TOOL> --vanilla ${CMAKE_CURRENT_SOURCE_DIR}/r_cases.R
             ${TARNWICK_R_EXAMPLE} $<TARGET_FILE:Tarnwick> ${TARNWICK_HOST_CASES})
 tarnwick_host_test(NAME r_example TOOL Rscript PACKAGE r-base-core
-    COMMAND ${TARNWICK_TOOL_r} --vanilla ${TARNWICK_R_EXAMPLE} $<TARGET_FILE:Tarnwick>)
-if(TARNWICK_TOOL_r)
+    COMMAND <TOOL> --vanilla ${TARNWICK_R_EXAMPLE} $<TARGET_FILE:Tarnwick>)
+if(TARNWICK_TOOL_r_example)
     set_tests_properties(hosts.r_example PROPERTIES PASS_REGULAR_EXPRESSION
         "x = 0, 1, 2\\.5, NaN: 0\\.375 0\\.75 0\\.875 0\\.5 \n.*the double 2: 1 ")
 endif()
