@@ -1,6 +1,6 @@
 # Cross build of Tarnwick.dll for 64-bit Windows with Debian's MinGW-w64 GCC
-# (apt-get install g++-mingw-w64-x86-64), its executables run under wine64
-# (apt-get install wine wine64): cmake --preset mingw, or
+# (apt-get install g++-mingw-w64-x86-64-posix), its executables run under
+# wine64 (apt-get install wine64): cmake --preset mingw, or
 #   cmake -S . -B build/mingw --toolchain cmake/mingw-w64-x86_64.cmake
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -25,10 +25,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Debian installs wine64 outside PATH, in /usr/lib/wine.
+# ctest, and GoogleTest's discovery of the tests, run the executables under
+# wine64 (which Debian installs outside PATH, in /usr/lib/wine) in a wine
+# prefix of the build tree. The discovery waits for ctest, so that building
+# needs no wine.
 list(APPEND CMAKE_PROGRAM_PATH /usr/lib/wine)
 find_program(TARNWICK_WINE64 wine64)
+set(TARNWICK_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 if(TARNWICK_WINE64)
-    set(CMAKE_CROSSCOMPILING_EMULATOR
-        ${CMAKE_CURRENT_LIST_DIR}/run-under-wine64 ${TARNWICK_WINE64} ${CMAKE_BINARY_DIR}/wine-prefix)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/run-under-wine64 ${TARNWICK_WINE64} ${TARNWICK_WINE_PREFIX})
 endif()
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

@@ -65,7 +65,7 @@ bool within_bound(double value, const mpq_class& exact, int n, int m) {
     if (std::isnan(value)) return false;
     const mpq_class mu = m * unit_roundoff();
     const mpq_class gamma = mu / (1 - mu);
-    return abs(mpq_class(value) - exact) <= gamma * exact + n * power_of_two(-1074);
+    return abs(mpq_class(value) - exact) <= gamma * abs(exact) + n * power_of_two(-1074);
 }
 
 double bound_in_ulps(int m) {

@@ -45,8 +45,9 @@ double relative_error(double value, const mpq_class& exact);
 // m = 2(n - 1) + (the count of i with 1 - p[i] not a double).
 int rounding_count(int n, const double* p);
 
-// Whether |value - exact| <= gamma_m * exact + n * 2^-1074, decided in
-// rational arithmetic; the bound above for exact >= 0.
+// Whether |value - exact| <= gamma_m * |exact| + n * 2^-1074, decided in
+// rational arithmetic: the bound above (exact >= 0 for p in [0, 1]), and
+// as a relative error check for any exact value.
 bool within_bound(double value, const mpq_class& exact, int n, int m);
 
 // gamma_m * 2^53 = m / (1 - m*u): the bound in ulps of a value in [1/2, 1),

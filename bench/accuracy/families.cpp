@@ -49,13 +49,13 @@ double total_of(const std::vector<double>& w) {
 
 double mean_of(const Case& c) {
     double mean = 0;
-    for (int i = 0; i < c.n; ++i) mean += c.p[i] * c.w[i];
+    for (std::size_t i = 0; i < c.p.size(); ++i) mean += c.p[i] * c.w[i];
     return mean;
 }
 
 double standard_deviation_of(const Case& c) {
     double variance = 0;
-    for (int i = 0; i < c.n; ++i) variance += c.p[i] * (1 - c.p[i]) * c.w[i] * c.w[i];
+    for (std::size_t i = 0; i < c.p.size(); ++i) variance += c.p[i] * (1 - c.p[i]) * c.w[i] * c.w[i];
     return std::sqrt(variance);
 }
 
@@ -150,10 +150,11 @@ Case near_one(unsigned index) {
     return c;
 }
 
-// p in [-0.5, 1.5]: terms of both signs, so cancellation is unbounded.
+// p in [-4, 5]: factors 1 - q and q of both signs and of several units, so
+// the two terms of a node can cancel, and nothing bounds the relative error.
 Case outside_unit_interval(unsigned index) {
     Draws d(kOutside, index);
-    Case c = draw_case(d.integer(2, 12), [&] { return d.uniform(-0.5, 1.5); }, [&] { return d.uniform(0, 3); });
+    Case c = draw_case(d.integer(2, 12), [&] { return d.uniform(-4, 5); }, [&] { return d.uniform(0, 3); });
     c.x = d.uniform(0, 1) * total_of(c.w);
     return c;
 }
@@ -170,7 +171,7 @@ const std::vector<Family>& families() {
         {"equal-0.1", "n 10..200, w = 0.1, x = k*0.1 or 0.1 added k times", true, equal_tenths},
         {"p-near-0", "n 10..200, w = 1, p in [1e-12, 1e-2] log-uniform, x in 0..3", true, near_zero},
         {"p-near-1", "n 10..200, w = 1, 1 - p in [1e-12, 1e-2] log-uniform, x in n-4..n-1", true, near_one},
-        {"outside-[0,1]", "n 2..12, p uniform in [-0.5, 1.5], w uniform in [0, 3)", false, outside_unit_interval},
+        {"p-outside", "n 2..12, p uniform in [-4, 5], w uniform in [0, 3)", false, outside_unit_interval},
     };
     return all;
 }

@@ -3,10 +3,12 @@
 #
 #   Rscript bench/r/compare_poissonbinomial.R path/to/libTarnwick.so [--csv FILE]
 #
-# Tarnwick returns the enumeration's exact bits; the package goes through FFT
-# or convolution, so its values differ in the last bits. The relative
-# difference reported is |package - tarnwick| / |tarnwick| at the scenario's
-# threshold, and the same distance counted in units in the last place.
+# Tarnwick returns the recursion's bits; the package goes through FFT or
+# convolution, so its values differ in the last bits. The relative difference
+# reported is |package - tarnwick| / |tarnwick| at the scenario's threshold,
+# and the same distance counted in units in the last place: a difference
+# between the two, not an error. bench/accuracy scores both against exact
+# arithmetic (bench/make_reports.sh).
 
 suppressPackageStartupMessages(library(PoissonBinomial))
 
@@ -70,9 +72,10 @@ package_for_lattice <- function(method) {
   function(inputs) pgpbinom(inputs$x, inputs$p, val_p = inputs$w, val_q = rep(0, length(inputs$p)), method = method)
 }
 
+counts <- c(10, 20, 50, 100, 200, 500, 1000)
 scenarios <- list(
-  list(name = "binomial", counts = c(26, 200, 1000, 5000), draw = binomial_inputs, package = package_for_binomial),
-  list(name = "lattice", counts = c(60, 200), draw = lattice_inputs, package = package_for_lattice)
+  list(name = "binomial", counts = c(counts, 5000), draw = binomial_inputs, package = package_for_binomial),
+  list(name = "lattice", counts = counts, draw = lattice_inputs, package = package_for_lattice)
 )
 methods <- c("DivideFFT", "Convolve")
 

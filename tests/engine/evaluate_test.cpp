@@ -116,12 +116,21 @@ const Golden kGolden[] = {
      {0.3, 0.3, 0.35, 0.05, 0.4}, {4, 1, 2, 4, 3}, 0x1.ac764adff822ap-1},
 };
 
+// fused_recursion needs a correctly rounded std::fma; MinGW-w64's C library
+// misrounds this tie (to ...eb9p-1).
+bool fma_is_correctly_rounded() {
+    return bits_of(std::fma(0x1.3333333333333p-1, 1.0, 0x1.70a3d70a3d70bp-2)) == bits_of(0x1.eb851eb851eb8p-1);
+}
+
 TEST(Evaluate, GoldenValuesThatContractionWouldChange) {
+    const bool can_show_the_fused_value = fma_is_correctly_rounded();
     for (const Golden& g : kGolden) {
         const int n = static_cast<int>(g.p.size());
         EXPECT_TRUE(same_bits(subr(n, g.x, g.p.data(), g.w.data()), g.expected)) << g.why;
         // The case discriminates: the fused evaluation really differs.
-        EXPECT_NE(bits_of(fused_recursion(n, g.x, g.p.data(), g.w.data())), bits_of(g.expected)) << g.why;
+        if (can_show_the_fused_value) {
+            EXPECT_NE(bits_of(fused_recursion(n, g.x, g.p.data(), g.w.data())), bits_of(g.expected)) << g.why;
+        }
     }
 }
 

@@ -1,8 +1,9 @@
 # Python hosts: hosts.python takes every case through both entries of
 # examples/python/tarnwick.py (ctypes and numpy), hosts.python_split checks
 # examples/python/split.py's evaluation spread over worker processes.
-if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
-    # The interpreter is not instrumented: an instrumented library loads only
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=" OR CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # The interpreter is 64-bit and not instrumented (a 32-bit library does not
+    # load into it at all); an instrumented library loads only
     # with the sanitizer's runtime preloaded, which serves AddressSanitizer but
     # crashes the interpreter at start for ThreadSanitizer. These belong to
     # the uninstrumented builds, as for R.

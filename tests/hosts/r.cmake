@@ -2,10 +2,11 @@
 # hosts.r takes every case through them, hosts.r_example runs the example as
 # a script. --vanilla keeps a user's profile and saved workspace out.
 set(TARNWICK_R_EXAMPLE ${PROJECT_SOURCE_DIR}/examples/r/tarnwick.R)
-if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
-    # R is not instrumented, and an instrumented library loads only into a
-    # process whose sanitizer runtime came first (ThreadSanitizer's, preloaded,
-    # crashes even /bin/true): these belong to the uninstrumented builds.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=" OR CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # R is a 64-bit, uninstrumented process: it cannot load a 32-bit library,
+    # and an instrumented one loads only into a process whose sanitizer
+    # runtime came first (ThreadSanitizer's, preloaded, crashes even
+    # /bin/true). These belong to the plain 64-bit builds.
     return()
 endif()
 

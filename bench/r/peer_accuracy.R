@@ -1,0 +1,48 @@
+# The peer's values on the accuracy sweep's cases: R's PoissonBinomial, both
+# methods, on every case whose weights it can take (integer multiples of one
+# weight). The exact values they are scored against are computed by
+# tarnwick-accuracy, which reads the file this script writes.
+#
+#   tarnwick-accuracy cases cases.csv
+#   Rscript bench/r/peer_accuracy.R cases.csv peer.csv
+#   tarnwick-accuracy sweep --peer peer.csv --csv accuracy.csv
+
+suppressPackageStartupMessages(library(PoissonBinomial))
+
+methods <- c("DivideFFT", "Convolve")
+
+# Doubles cross the files in C's %a, which R parses exactly for normal
+# numbers (it flushes subnormals, which the sweep does not draw): checked by
+# printing them back.
+parse_doubles <- function(text) {
+  fields <- strsplit(text, " ", fixed = TRUE)[[1]]
+  values <- as.numeric(fields)
+  if (!identical(sprintf("%a", values), fields)) stop("a double did not survive parsing: ", text, call. = FALSE)
+  values
+}
+
+peer_value <- function(case, method) {
+  p <- parse_doubles(case$p)
+  if (case$kind == "binomial") return(ppbinom(case$k, p, method = method))
+  values <- as.integer(strsplit(case$values, " ", fixed = TRUE)[[1]])
+  pgpbinom(case$k, p, val_p = values, val_q = rep(0L, length(p)), method = method)
+}
+
+main <- function() {
+  args <- commandArgs(trailingOnly = TRUE)
+  if (length(args) != 2) stop("usage: Rscript peer_accuracy.R cases.csv peer.csv", call. = FALSE)
+  cases <- read.csv(args[1], colClasses = "character")
+  cases$k <- as.numeric(cases$k)
+  rows <- vector("list", nrow(cases) * length(methods))
+  for (i in seq_len(nrow(cases))) {
+    for (j in seq_along(methods)) {
+      value <- peer_value(cases[i, ], methods[j])
+      rows[[(i - 1) * length(methods) + j]] <- sprintf("%s,%s,%s,%a", cases$family[i], cases$index[i], methods[j], value)
+    }
+  }
+  writeLines(c("family,index,method,value", unlist(rows)), args[2])
+  cat(sprintf("PoissonBinomial %s: %d cases, %d values written to %s\n",
+              as.character(packageVersion("PoissonBinomial")), nrow(cases), length(rows), args[2]))
+}
+
+main()
