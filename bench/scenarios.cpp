@@ -1,5 +1,7 @@
 #include "scenarios.h"
 
+#include "support/moments.h"
+
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -7,6 +9,9 @@
 namespace tarnwick::bench {
 
 namespace {
+
+using test::mean_of;
+using test::standard_deviation_of;
 
 // mt19937_64 and seed_seq are fully specified by the standard, unlike the
 // standard distributions, so the draws below are the same everywhere.
@@ -29,18 +34,6 @@ private:
 
 // Seed families: the three tail scenarios share one so that they differ in x alone.
 enum Family : std::uint32_t { kContinuous = 1, kUnitWeights, kLattice, kTenths };
-
-double mean_of(const Inputs& in) {
-    double mean = 0;
-    for (std::size_t i = 0; i < in.p.size(); ++i) mean += in.p[i] * in.w[i];
-    return mean;
-}
-
-double standard_deviation_of(const Inputs& in) {
-    double variance = 0;
-    for (std::size_t i = 0; i < in.p.size(); ++i) variance += in.p[i] * (1 - in.p[i]) * in.w[i] * in.w[i];
-    return std::sqrt(variance);
-}
 
 template <class Weight>
 Inputs draw(Family family, int n, Weight weight) {
@@ -67,25 +60,25 @@ Inputs dense(int n) {
 
 Inputs upper_tail(int n) {
     Inputs in = continuous(n);
-    in.x = mean_of(in) + 4 * standard_deviation_of(in);
+    in.x = mean_of(in.p, in.w) + 4 * standard_deviation_of(in.p, in.w);
     return in;
 }
 
 Inputs lower_tail(int n) {
     Inputs in = continuous(n);
-    in.x = mean_of(in) - 4 * standard_deviation_of(in);
+    in.x = mean_of(in.p, in.w) - 4 * standard_deviation_of(in.p, in.w);
     return in;
 }
 
 Inputs binomial(int n) {
     Inputs in = draw(kUnitWeights, n, [](Draws&) { return 1.0; });
-    in.x = std::floor(mean_of(in));
+    in.x = std::floor(mean_of(in.p, in.w));
     return in;
 }
 
 Inputs lattice(int n) {
     Inputs in = draw(kLattice, n, [](Draws& d) { return d.integer_from_1_to(5); });
-    in.x = std::floor(mean_of(in));
+    in.x = std::floor(mean_of(in.p, in.w));
     return in;
 }
 
@@ -93,7 +86,7 @@ Inputs lattice(int n) {
 // k*0.1 and a threshold k*0.1 sits right where rounding decides the leaves.
 Inputs equal_tenths(int n) {
     Inputs in = draw(kTenths, n, [](Draws&) { return 0.1; });
-    in.x = std::round(mean_of(in) / 0.1) * 0.1;
+    in.x = std::round(mean_of(in.p, in.w) / 0.1) * 0.1;
     return in;
 }
 

@@ -1,5 +1,7 @@
 #include "families.h"
 
+#include "support/moments.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +10,9 @@
 namespace tarnwick::accuracy {
 
 namespace {
+
+using test::mean_of;
+using test::standard_deviation_of;
 
 // mt19937_64 and seed_seq are fully specified by the standard, unlike the
 // standard distributions, so the draws below are the same everywhere.
@@ -47,18 +52,6 @@ double total_of(const std::vector<double>& w) {
     return total;
 }
 
-double mean_of(const Case& c) {
-    double mean = 0;
-    for (std::size_t i = 0; i < c.p.size(); ++i) mean += c.p[i] * c.w[i];
-    return mean;
-}
-
-double standard_deviation_of(const Case& c) {
-    double variance = 0;
-    for (std::size_t i = 0; i < c.p.size(); ++i) variance += c.p[i] * (1 - c.p[i]) * c.w[i] * c.w[i];
-    return std::sqrt(variance);
-}
-
 template <class Probability, class Weight>
 Case draw_case(int n, Probability probability, Weight weight) {
     Case c;
@@ -92,7 +85,7 @@ Case small_integer_weights(FamilyId family, unsigned index, double z_lo, double 
     Case c = draw_case(d.integer(20, 200), [&] { return d.probability(); },
                        [&] { return static_cast<double>(d.integer(1, 3)); });
     const double z = d.uniform(z_lo, z_hi);
-    c.x = std::clamp(std::floor(mean_of(c) + z * standard_deviation_of(c)), 0.0, total_of(c.w) - 1);
+    c.x = std::clamp(std::floor(mean_of(c.p, c.w) + z * standard_deviation_of(c.p, c.w)), 0.0, total_of(c.w) - 1);
     return c;
 }
 
@@ -105,7 +98,7 @@ Case upper_tail(unsigned index) { return small_integer_weights(kUpperTail, index
 Case binomial(unsigned index) {
     Draws d(kBinomial, index);
     Case c = draw_case(d.integer(10, 200), [&] { return d.probability(); }, [] { return 1.0; });
-    c.x = std::clamp(std::round(mean_of(c) + d.uniform(-3, 3) * standard_deviation_of(c)), 0.0, double(c.n));
+    c.x = std::clamp(std::round(mean_of(c.p, c.w) + d.uniform(-3, 3) * standard_deviation_of(c.p, c.w)), 0.0, double(c.n));
     return c;
 }
 
@@ -113,7 +106,7 @@ Case lattice(unsigned index) {
     Draws d(kLattice, index);
     Case c = draw_case(d.integer(10, 200), [&] { return d.probability(); },
                        [&] { return static_cast<double>(d.integer(1, 5)); });
-    c.x = std::max(0.0, std::floor(mean_of(c) + d.uniform(-3, 3) * standard_deviation_of(c)));
+    c.x = std::max(0.0, std::floor(mean_of(c.p, c.w) + d.uniform(-3, 3) * standard_deviation_of(c.p, c.w)));
     return c;
 }
 
@@ -123,7 +116,7 @@ Case lattice(unsigned index) {
 Case equal_tenths(unsigned index) {
     Draws d(kTenths, index);
     Case c = draw_case(d.integer(10, 200), [&] { return d.probability(); }, [] { return 0.1; });
-    const double k = std::max(0.0, std::round((mean_of(c) + d.uniform(-3, 3) * standard_deviation_of(c)) / 0.1));
+    const double k = std::max(0.0, std::round((mean_of(c.p, c.w) + d.uniform(-3, 3) * standard_deviation_of(c.p, c.w)) / 0.1));
     if (d.coin()) {
         c.x = k * 0.1;
     } else {
