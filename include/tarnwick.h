@@ -17,7 +17,10 @@
  *    exceptions masked, whatever floating-point mode the calling thread has
  *    set (flush-to-zero, denormals-are-zero, another rounding mode, unmasked
  *    traps); the caller's mode is restored exactly before returning.
- *  - Reentrant, no heap allocation, no global state, never throws.
+ *  - A NaN result is the same on every platform: each node is evaluated as
+ *    written, an operation with a NaN operand returns its first NaN operand
+ *    quieted, and an invalid operation on numbers returns 0xfff8000000000000.
+ *  - Reentrant, no heap allocation, no state between calls, never throws.
  */
 #ifndef TARNWICK_H
 #define TARNWICK_H
