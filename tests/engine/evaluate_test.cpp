@@ -117,9 +117,11 @@ const Golden kGolden[] = {
 };
 
 // fused_recursion needs a correctly rounded std::fma; MinGW-w64's C library
-// misrounds this tie (to ...eb9p-1).
+// misrounds this tie (to ...eb9p-1). The operands are volatile so that the
+// library's fma runs, not the compiler's constant folding.
 bool fma_is_correctly_rounded() {
-    return bits_of(std::fma(0x1.3333333333333p-1, 1.0, 0x1.70a3d70a3d70bp-2)) == bits_of(0x1.eb851eb851eb8p-1);
+    volatile double a = 0x1.3333333333333p-1, b = 1.0, c = 0x1.70a3d70a3d70bp-2;
+    return bits_of(std::fma(a, b, c)) == bits_of(0x1.eb851eb851eb8p-1);
 }
 
 TEST(Evaluate, GoldenValuesThatContractionWouldChange) {
