@@ -12,6 +12,7 @@ namespace tarnwick::accuracy {
 namespace {
 
 using test::mean_of;
+using test::total_of;
 using test::standard_deviation_of;
 
 // mt19937_64 and seed_seq are fully specified by the standard, unlike the
@@ -45,12 +46,6 @@ private:
 enum FamilyId : std::uint32_t {
     kDense = 1, kLowerTail, kUpperTail, kBinomial, kLattice, kTenths, kNearZero, kNearOne, kOutside
 };
-
-double total_of(const std::vector<double>& w) {
-    double total = 0;
-    for (double v : w) total += v;
-    return total;
-}
 
 template <class Probability, class Weight>
 Case draw_case(int n, Probability probability, Weight weight) {

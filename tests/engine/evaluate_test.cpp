@@ -1,6 +1,7 @@
 // The evaluator as a caller sees it, through the exported subr.
 #include "oracle/literal_recursion.h"
 #include "oracle/random_cases.h"
+#include "support/moments.h"
 #include "support/same_bits.h"
 
 #include <tarnwick.h>
@@ -71,16 +72,11 @@ TEST(Evaluate, MatchesTheLiteralRecursionOnFamiliesBeyondDenseCounts) {
         for (int n : {17, 19, 21}) {
             Case c;
             c.n = n;
-            double mean = 0, variance = 0, total = 0;
             for (int i = 0; i < n; ++i) {
-                const double p = uniform(rng, 0, 1), w = f.weight(rng);
-                c.p.push_back(p);
-                c.w.push_back(w);
-                mean += p * w;
-                variance += p * (1 - p) * w * w;
-                total += w;
+                c.p.push_back(uniform(rng, 0, 1));
+                c.w.push_back(f.weight(rng));
             }
-            c.x = f.threshold(mean, std::sqrt(variance), total);
+            c.x = f.threshold(mean_of(c.p, c.w), standard_deviation_of(c.p, c.w), total_of(c.w));
             EXPECT_TRUE(same_bits(subr(c.n, c.x, c.p.data(), c.w.data()),
                                   literal_recursion(c.n, c.x, c.p.data(), c.w.data())))
                 << f.name << "\n" << describe(c);

@@ -17,6 +17,7 @@
 #endif
 
 #include "oracle/random_cases.h"
+#include "support/moments.h"
 #include "support/same_bits.h"
 
 #include <tarnwick.h>
@@ -165,12 +166,6 @@ std::vector<double> real_weights(int n) {
     return w;
 }
 
-double total(const std::vector<double>& w) {
-    double sum = 0;
-    for (double v : w) sum += v;
-    return sum;
-}
-
 Inputs with_weights(std::string family, std::vector<double> w, double x) {
     const int n = static_cast<int>(w.size());
     return {std::move(family), n, x, probabilities(n), std::move(w)};
@@ -184,7 +179,7 @@ Inputs binomial(int n) {
 Inputs weights_one_to_five(int n) {
     std::vector<double> w(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) w[static_cast<std::size_t>(i)] = 1 + i % 5;
-    const double x = 0.5 * total(w);
+    const double x = 0.5 * total_of(w);
     return with_weights("lattice of weights 1..5", std::move(w), x);
 }
 
@@ -197,7 +192,7 @@ Inputs tenths(int n) {
 // Real weights at a threshold chosen from their total.
 Inputs real(int n, const char* where, double (*threshold)(double total)) {
     std::vector<double> w = real_weights(n);
-    const double x = threshold(total(w));
+    const double x = threshold(total_of(w));
     return with_weights(std::string("real weights, ") + where, std::move(w), x);
 }
 
@@ -218,7 +213,7 @@ Inputs nan_threshold(int n) { return real(n, "x = NaN", [](double) { return kNaN
 // One infinite weight rules out every shortcut: dense enumeration.
 Inputs infinite_weight(int n) {
     std::vector<double> w = real_weights(n);
-    const double x = total(w) / 2;
+    const double x = total_of(w) / 2;
     w[static_cast<std::size_t>(n / 2)] = kInf;
     return with_weights("one weight +inf (dense enumeration)", std::move(w), x);
 }

@@ -1,5 +1,5 @@
-// Mean and standard deviation of S = sum w[i]*B[i], for placing thresholds
-// in the body or the tails of a generated case.
+// Total, mean and standard deviation of S = sum w[i]*B[i], for placing
+// thresholds in the body or the tails of a generated case.
 #pragma once
 
 #include <cmath>
@@ -7,6 +7,12 @@
 #include <vector>
 
 namespace tarnwick::test {
+
+inline double total_of(const std::vector<double>& w) {
+    double total = 0;
+    for (double v : w) total += v;
+    return total;
+}
 
 inline double mean_of(const std::vector<double>& p, const std::vector<double>& w) {
     double mean = 0;
