@@ -2,9 +2,10 @@
 // the node that combines two children.
 #pragma once
 
+#include "bit_operations.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace tarnwick::engine {
 
@@ -26,20 +27,9 @@ inline double leaf(double t, double p0, double w0) noexcept {
 // numbers (0 * inf, inf - inf) returns the default NaN 0xfff8000000000000.
 namespace pinned_nan {
 
-inline double quieted(double nan) noexcept {
-    std::uint64_t bits;
-    std::memcpy(&bits, &nan, sizeof bits);
-    bits |= 0x0008'0000'0000'0000u;
-    std::memcpy(&nan, &bits, sizeof bits);
-    return nan;
-}
+inline double quieted(double nan) noexcept { return from_bits(bits_of(nan) | 0x0008'0000'0000'0000u); }
 
-inline double default_nan() noexcept {
-    const std::uint64_t bits = 0xfff8'0000'0000'0000u;
-    double nan;
-    std::memcpy(&nan, &bits, sizeof nan);
-    return nan;
-}
+inline double default_nan() noexcept { return from_bits(0xfff8'0000'0000'0000u); }
 
 inline double times(double u, double v) noexcept {
     if (u != u) return quieted(u);

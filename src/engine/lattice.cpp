@@ -3,12 +3,12 @@
 #include "lattice.h"
 
 #include "arithmetic.h"
+#include "bit_operations.h"
 #include "uniform_subtrees.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace tarnwick::engine {
 
@@ -25,8 +25,7 @@ struct Dyadic {
 };
 
 Dyadic dyadic(double d) noexcept {
-    std::uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
+    const std::uint64_t bits = bits_of(d);
     const int biased = static_cast<int>((bits >> 52) & 0x7ff);
     std::uint64_t significand = bits & 0x000f'ffff'ffff'ffffu;
     int exponent = -1074;
@@ -35,14 +34,12 @@ Dyadic dyadic(double d) noexcept {
         exponent = biased - 1075;
     }
     if (significand != 0) {
-        const int zeros = __builtin_ctzll(significand);
+        const int zeros = trailing_zeros(significand);
         significand >>= zeros;
         exponent += zeros;
     }
     return {significand, exponent, (bits >> 63) != 0};
 }
-
-int bit_width(std::uint64_t v) noexcept { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
 
 // d / 2^grid as an integer, when it is one of magnitude <= 2^53.
 bool coordinate(double d, int grid, std::int64_t& u) noexcept {
@@ -88,11 +85,8 @@ int common_grid(int n, double x, const double* w) noexcept {
 }
 
 double power_of_two(int exponent) noexcept {  // exponent in [-1074, 1023]
-    const std::uint64_t bits = exponent >= -1022 ? static_cast<std::uint64_t>(exponent + 1023) << 52
-                                                 : std::uint64_t{1} << (exponent + 1074);
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+    return from_bits(exponent >= -1022 ? static_cast<std::uint64_t>(exponent + 1023) << 52
+                                       : std::uint64_t{1} << (exponent + 1074));
 }
 
 struct Range {

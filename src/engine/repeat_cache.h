@@ -5,8 +5,9 @@
 // the exact (count, threshold bits) it was stored under.
 #pragma once
 
+#include "bit_operations.h"
+
 #include <cstdint>
-#include <cstring>
 
 namespace tarnwick::engine {
 
@@ -32,12 +33,6 @@ private:
         int count = 0;  // 0: empty, counts are at least 1
         double value = 0;
     };
-
-    static std::uint64_t bits_of(double value) noexcept {
-        std::uint64_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        return bits;
-    }
 
     static unsigned slot(int count, std::uint64_t bits) noexcept {
         const std::uint64_t mixed = (bits ^ (static_cast<std::uint64_t>(count) << 52)) * 0x9e37'79b9'7f4a'7c15u;

@@ -7,8 +7,9 @@
 // threshold at which any leaf of the recursion changes class.
 #pragma once
 
+#include "bit_operations.h"
+
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace tarnwick::engine {
@@ -16,16 +17,12 @@ namespace tarnwick::engine {
 // The doubles from -inf to +inf, NaN excluded, as increasing unsigned keys
 // (-0 and +0 adjacent, -0 first).
 inline std::uint64_t order_key(double value) noexcept {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
+    const std::uint64_t bits = bits_of(value);
     return (bits >> 63) ? ~bits : bits | 0x8000'0000'0000'0000u;
 }
 
 inline double from_order_key(std::uint64_t key) noexcept {
-    const std::uint64_t bits = (key >> 63) ? key & 0x7fff'ffff'ffff'ffffu : ~key;
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+    return from_bits((key >> 63) ? key & 0x7fff'ffff'ffff'ffffu : ~key);
 }
 
 // The least double t with fl(t - a) >= s, for finite a and s > -inf (s not

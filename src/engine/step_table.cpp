@@ -3,24 +3,13 @@
 #include "step_table.h"
 
 #include "arithmetic.h"
+#include "bit_operations.h"
 #include "rounded_subtraction.h"
 
-#include <cstdint>
 #include <cstring>
 #include <limits>
 
 namespace tarnwick::engine {
-
-namespace {
-
-bool same_bits(double a, double b) noexcept {
-    std::uint64_t x, y;
-    std::memcpy(&x, &a, sizeof x);
-    std::memcpy(&y, &b, sizeof y);
-    return x == y;
-}
-
-}  // namespace
 
 // Appends in increasing key order, folding a piece into its predecessor (or
 // into the value below the first key) when the two share their bits.

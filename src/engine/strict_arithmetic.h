@@ -1,6 +1,6 @@
 // Included first by every translation unit that does the library's arithmetic:
 // the build must round every operation to binary64 on its own. The compile
-// flags that guarantee it live in cmake/TarnwickStrictFloatingPoint.cmake;
+// flags that guarantee it live in cmake/TarnwickCompileOptions.cmake;
 // these checks turn a build that lost them into a compile error.
 #pragma once
 
