@@ -54,14 +54,13 @@ bool uniform_at_root(int n, double x, const double* p, const double* w, double& 
     return uniform_value(level, x, value);
 }
 
-// Tables up to the largest count that fits, then the walk above them; the
-// table's 37 KiB live only in this frame.
+// Tables up to the largest count that fits for this root, then the walk
+// above them; the table's 37 KiB live only in this frame.
 TARNWICK_NOINLINE double through_step_tables(int n, double x, const double* p, const double* w) noexcept {
     StepTable table;
-    table.build(n, p, w);
+    table.build(n, p, w, ReachableThresholds(n, x, w));
     if (table.count() == n) return table.value_at(x);
-    if (n - table.count() <= kMaxWalkLevels) return walk_above_table(n, x, p, w, table);
-    return enumerate_densely(n, x, p, w);
+    return walk_above_table(n, x, p, w, table);
 }
 
 }  // namespace

@@ -4,18 +4,50 @@
 
 #include "arithmetic.h"
 #include "bit_operations.h"
+#include "stack_allocation.h"
 #include "uniform_subtrees.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+// The sweep. V_1 is the leaf; for k >= 2, with q = p[k-1] and v the lattice
+// coordinate of w[k-1],
+//
+//   V_k(u) = (1 - q)*V_{k-1}(u) + q*V_{k-1}(u - v),
+//
+// the recursion's own node on its own operands, because u - v is the exact
+// threshold of the present child. Only the points the root can reach are
+// needed: at count k, N_k = [root - P_k, root - M_k], with P_k and M_k the
+// sums of the positive and of the negative coordinates of w[k..n-1].
+//
+// The row holds V_k on a segment [lo, hi] and two constants: for every
+// needed u below lo the value is `below`, for every needed u above hi it
+// is `above`. At count 1, below = 0 and above = 1, and the segment is the
+// leaf's middle class. A count up, every needed u < lo + min(0, v) has both
+// operands below, every needed u > hi + max(0, v) both above, so the
+// invariant holds again with the segment grown by |v| on one side and the
+// constants each taken one chain step (chain_step(c, q) = combine(q, c, c)).
+//
+// The live window. A computed end of the segment whose bits equal the
+// constant on its side joins that side: the invariant stays exactly true,
+// for any p (NaN and values outside [0, 1] included), because it is a
+// statement about bits that were computed. It pays when every p lies in
+// [0, 1]: then below stays +0 and above stays 1 (fl(fl(1 - q) + q) = 1 in
+// round-to-nearest-even, and (1 - q)*(+0) + q*(+0) = +0), every row is
+// non-decreasing in u (rounding is monotone), and the exact 0 of the lower
+// tail and the exact 1 of the upper tail leave only the points in between
+// to compute: for the Poisson binomial, some 46 standard deviations of S.
+// Otherwise the segment is the structural window, where leaves differ.
 
 namespace tarnwick::engine {
 
 namespace {
 
 constexpr std::int64_t kTwoTo53 = std::int64_t{1} << 53;
-constexpr std::int64_t kBeyondReach = std::int64_t{1} << 55;  // above any |u - P| on the lattice
+constexpr std::int64_t kBeyondReach = std::int64_t{1} << 55;  // above any |u| on the lattice
 
 // |d| = significand * 2^exponent with an odd significand; significand 0 for +-0.
 struct Dyadic {
@@ -84,112 +116,225 @@ int common_grid(int n, double x, const double* w) noexcept {
     return grid == 1024 ? 0 : grid;
 }
 
-double power_of_two(int exponent) noexcept {  // exponent in [-1074, 1023]
-    return from_bits(exponent >= -1022 ? static_cast<std::uint64_t>(exponent + 1023) << 52
-                                       : std::uint64_t{1} << (exponent + 1074));
-}
-
 struct Range {
     std::int64_t lo, hi;  // empty when lo > hi
     std::int64_t size() const noexcept { return lo > hi ? 0 : hi - lo + 1; }
 };
 
-// Sums of lattice weights, positive and negative parts apart, of the
-// variables below the current count (w[1..k-1]) and of those above it
-// (w[k..n-1]): the extreme paths of the subtree and of the way down to it.
-struct Sums {
-    std::int64_t positive_below = 0, negative_below = 0;
-    std::int64_t positive_above = 0, negative_above = 0;
-
-    void step_up(std::int64_t weight) noexcept {  // the variable of this weight moves below
-        if (weight > 0) {
-            positive_below += weight;
-            positive_above -= weight;
-        } else {
-            negative_below += weight;
-            negative_above -= weight;
-        }
-    }
+// The call placed on the lattice.
+struct Problem {
+    int n;
+    const double* p;
+    const double* w;
+    int grid;
+    std::int64_t root;
+    std::int64_t top_class;  // a leaf at u >= top_class is 1
+    std::int64_t positive_above, negative_above;  // over w[1..n-1]
 };
 
-// The lattice points where a count-k node can be reached from the root and
-// its leaves do not all share a class: every leaf is below 0 for
-// u < negative_below, every leaf is in the top class for
-// u >= positive_below + top_class.
-Range mixed_window(const Sums& sums, std::int64_t root, std::int64_t top_class) noexcept {
-    return {std::max(sums.negative_below, root - sums.positive_above),
-            std::min(sums.positive_below + top_class - 1, root - sums.negative_above)};
+// Whether x and w[1..n-1] lie on one lattice within 2^53 points; 2^970 keeps
+// every lattice point of magnitude <= 2^53 below overflow.
+bool place_on_lattice(int n, double x, const double* p, const double* w, Problem& problem) noexcept {
+    problem = {n, p, w, common_grid(n, x, w), 0, 0, 0, 0};
+    if (problem.grid > 970 || !coordinate(x, problem.grid, problem.root)) return false;
+    std::int64_t magnitude = problem.root < 0 ? -problem.root : problem.root;
+    for (int j = 1; j < n; ++j) {
+        std::int64_t u;
+        if (!coordinate(w[j], problem.grid, u)) return false;
+        (u > 0 ? problem.positive_above : problem.negative_above) += u;
+        magnitude += u < 0 ? -u : u;
+        if (magnitude > kTwoTo53) return false;
+    }
+    problem.top_class = ceiling_coordinate(w[0] > 0 ? w[0] : 0.0, problem.grid);
+    return true;
+}
+
+// [a, b] cut to the needed points. When nothing is left, an empty segment
+// (hi = lo - 1) placed so that every needed point keeps its side; this needs
+// a <= b + 1, which every segment built from a non-empty or such an empty
+// one satisfies.
+Range clamp_to_needed(std::int64_t a, std::int64_t b, const Range& needed) noexcept {
+    Range segment{std::max(a, needed.lo), std::min(b, needed.hi)};
+    if (segment.lo > segment.hi) {
+        segment.lo = needed.lo > b ? b + 1 : a;
+        segment.hi = segment.lo - 1;
+    }
+    return segment;
+}
+
+// V_k on its segment, at slots[u - origin], and the constants either side.
+class Row {
+public:
+    Row(double* slots, std::int64_t capacity) noexcept : slots_(slots), capacity_(capacity) {}
+
+    // Count 1 on the needed points: 0 below 0, 1 - p0 on [0, top_class), 1 above.
+    bool start(double p0, std::int64_t top_class, const Range& needed) noexcept {
+        segment_ = clamp_to_needed(0, top_class - 1, needed);
+        if (segment_.size() > capacity_) return fail(segment_.size());
+        origin_ = segment_.lo;
+        const double middle = 1 - p0;
+        for (std::int64_t u = segment_.lo; u <= segment_.hi; ++u) at(u) = middle;
+        below_ = 0;
+        above_ = 1;
+        trim();
+        return true;
+    }
+
+    // V_{k-1} -> V_k for probability q and weight coordinate v.
+    bool step(double q, std::int64_t v, const Range& needed) noexcept {
+        const Range old = segment_;
+        const Range next = clamp_to_needed(old.lo + std::min<std::int64_t>(0, v),
+                                           old.hi + std::max<std::int64_t>(0, v), needed);
+        if (next.size() > 0) {
+            if (!make_room(old, next, v)) return false;
+            if (v >= 0) {
+                descend(old, next, q, v);
+            } else {
+                ascend(old, next, q, v);
+            }
+        }
+        segment_ = next;
+        below_ = chain_step(below_, q);
+        above_ = chain_step(above_, q);
+        trim();
+        return true;
+    }
+
+    double value(std::int64_t u) const noexcept { return value_in(segment_, u); }
+
+    // After a failure: the slots a row would have needed.
+    std::int64_t points_needed() const noexcept { return needed_; }
+
+private:
+    double& at(std::int64_t u) noexcept { return slots_[u - origin_]; }
+
+    double value_in(const Range& segment, std::int64_t u) const noexcept {
+        if (u < segment.lo) return below_;
+        if (u > segment.hi) return above_;
+        return slots_[u - origin_];
+    }
+
+    bool fail(std::int64_t points) noexcept {
+        needed_ = points;
+        return false;
+    }
+
+    // The old values the step reads and the new ones it writes share one
+    // origin; when they would leave the slots, the read ones move to the
+    // middle of the slots (once every (capacity - width) / 2 points of drift).
+    bool make_room(const Range& old, const Range& next, std::int64_t v) noexcept {
+        const Range read{std::max(old.lo, next.lo - std::max<std::int64_t>(0, v)),
+                         std::min(old.hi, next.hi - std::min<std::int64_t>(0, v))};
+        const Range span = read.size() == 0 ? next : Range{std::min(read.lo, next.lo), std::max(read.hi, next.hi)};
+        if (span.lo - origin_ >= 0 && span.hi - origin_ < capacity_) return true;
+        if (span.size() > capacity_) return fail(span.size());
+        const std::int64_t origin = span.lo - (capacity_ - span.size()) / 2;
+        if (read.size() > 0) {
+            std::memmove(slots_ + (read.lo - origin), slots_ + (read.lo - origin_),
+                         static_cast<std::size_t>(read.size()) * sizeof(double));
+        }
+        origin_ = origin;
+        return true;
+    }
+
+    // v >= 0 reads u and u - v <= u: in place from the top down, every read
+    // comes before the write of its slot. Between the edges, where both
+    // operands are in the old segment, no test.
+    void descend(const Range& old, const Range& next, double q, std::int64_t v) noexcept {
+        const std::int64_t inner_lo = std::max(next.lo, old.lo + v), inner_hi = std::min(next.hi, old.hi);
+        std::int64_t u = next.hi;
+        for (; u >= next.lo && u > inner_hi; --u) at(u) = combine(q, value_in(old, u), value_in(old, u - v));
+        if (u >= inner_lo) {
+            double* const out = &at(u);
+            const std::ptrdiff_t distance = static_cast<std::ptrdiff_t>(v);
+            for (std::ptrdiff_t i = 0; i <= u - inner_lo; ++i) out[-i] = combine(q, out[-i], out[-i - distance]);
+            u = inner_lo - 1;
+        }
+        for (; u >= next.lo; --u) at(u) = combine(q, value_in(old, u), value_in(old, u - v));
+    }
+
+    // v < 0 reads u and u - v > u: in place from the bottom up.
+    void ascend(const Range& old, const Range& next, double q, std::int64_t v) noexcept {
+        const std::int64_t inner_lo = std::max(next.lo, old.lo), inner_hi = std::min(next.hi, old.hi + v);
+        std::int64_t u = next.lo;
+        for (; u <= next.hi && u < inner_lo; ++u) at(u) = combine(q, value_in(old, u), value_in(old, u - v));
+        if (u <= inner_hi) {
+            double* const out = &at(u);
+            const std::ptrdiff_t distance = static_cast<std::ptrdiff_t>(-v);
+            for (std::ptrdiff_t i = 0; i <= inner_hi - u; ++i) out[i] = combine(q, out[i], out[i + distance]);
+            u = inner_hi + 1;
+        }
+        for (; u <= next.hi; ++u) at(u) = combine(q, value_in(old, u), value_in(old, u - v));
+    }
+
+    // Computed ends equal in bits to the constant on their side join it.
+    void trim() noexcept {
+        while (segment_.lo <= segment_.hi && same_bits(at(segment_.lo), below_)) ++segment_.lo;
+        while (segment_.lo <= segment_.hi && same_bits(at(segment_.hi), above_)) --segment_.hi;
+    }
+
+    double* slots_;
+    std::int64_t capacity_;
+    std::int64_t origin_ = 0;
+    std::int64_t needed_ = 0;
+    Range segment_{0, -1};
+    double below_ = 0, above_ = 1;
+};
+
+// The whole sweep in `capacity` slots; false, with the points it would have
+// needed, when the live window outgrows them.
+bool sweep(const Problem& problem, double* slots, std::int64_t capacity, double& result,
+           std::int64_t& points_needed) noexcept {
+    std::int64_t positive_above = problem.positive_above, negative_above = problem.negative_above;
+    const auto needed = [&] { return Range{problem.root - positive_above, problem.root - negative_above}; };
+    Row row(slots, capacity);
+    bool fits = row.start(problem.p[0], problem.top_class, needed());
+    for (int k = 2; fits && k <= problem.n; ++k) {
+        std::int64_t v = 0;
+        coordinate(problem.w[k - 1], problem.grid, v);  // on the lattice: checked by place_on_lattice
+        (v > 0 ? positive_above : negative_above) -= v;
+        fits = row.step(problem.p[k - 1], v, needed());
+    }
+    if (!fits) {
+        points_needed = row.points_needed();
+        return false;
+    }
+    result = row.value(problem.root);
+    return true;
+}
+
+// The fixed row in this frame.
+TARNWICK_NOINLINE bool sweep_in_fixed_row(const Problem& problem, double& result, std::int64_t& points_needed) noexcept {
+    double slots[kLatticeFixedPoints];
+    return sweep(problem, slots, kLatticeFixedPoints, result, points_needed);
+}
+
+// A row of `capacity` points in this frame, released when it returns.
+TARNWICK_NOINLINE bool sweep_in_grown_row(const Problem& problem, std::int64_t capacity, double& result,
+                                          std::int64_t& points_needed) noexcept {
+    auto* const slots = static_cast<double*>(TARNWICK_STACK_ALLOCATE(static_cast<std::size_t>(capacity) * sizeof(double)));
+    return sweep(problem, slots, capacity, result, points_needed);
 }
 
 }  // namespace
 
+// A row that proves too small is given up and the sweep restarted in one of
+// twice the width it was found to need, so the stack holds one row at a time,
+// at most 16 bytes per point of the widest window; the sweeps given up cost
+// at most as much again as the last (a window past the fixed row grows with
+// the count, so a sweep in half the slots stops sooner than the next).
 bool evaluate_on_lattice(int n, double x, const double* p, const double* w, double& result) noexcept {
-    // 2^970 keeps every lattice point of magnitude <= 2^53 below overflow.
-    const int grid = common_grid(n, x, w);
-    if (grid > 970) return false;
-    std::int64_t root;
-    if (!coordinate(x, grid, root)) return false;
-    Sums sums;
-    std::int64_t magnitude = root < 0 ? -root : root;
-    for (int j = 1; j < n; ++j) {
-        std::int64_t u;
-        if (!coordinate(w[j], grid, u)) return false;
-        (u > 0 ? sums.positive_above : sums.negative_above) += u;
-        magnitude += u < 0 ? -u : u;
-        if (magnitude > kTwoTo53) return false;
+    assert(n >= 2);
+    Problem problem;
+    if (!place_on_lattice(n, x, p, w, problem)) return false;
+    std::int64_t points_needed = 0;
+    if (sweep_in_fixed_row(problem, result, points_needed)) return true;
+    if (n <= kLatticeGrowsAbove) return false;
+    while (points_needed <= kLatticeMaxPoints) {
+        const std::int64_t capacity = std::min(kLatticeMaxPoints, 2 * points_needed);
+        if (sweep_in_grown_row(problem, capacity, result, points_needed)) return true;
     }
-    const double spacing = power_of_two(grid);
-    const std::int64_t top_class = ceiling_coordinate(w[0] > 0 ? w[0] : 0.0, grid);
-
-    // rows[k % 2] holds V_k on `needed`: the lattice points level k + 1
-    // reads (the root alone, at the top). Every needed point is reachable
-    // from the root, so below the mixed window all its leaves are below 0
-    // and above it all are in the top class.
-    double rows[2][kLatticeRowCapacity];
-    Range previous{0, -1};
-    double all_zero = 0, all_one = 1;  // uniform chains of the current count
-    std::int64_t weight = 0;           // w[k-1] on the lattice
-    for (int k = 1; k <= n; ++k) {
-        Range needed{root, root};
-        std::int64_t next_weight = 0;
-        if (k < n) {
-            coordinate(w[k], grid, next_weight);
-            Sums above = sums;
-            above.step_up(next_weight);
-            const Range next = mixed_window(above, root, top_class);
-            needed = next.size() == 0 ? next
-                                      : Range{std::min(next.lo, next.lo - next_weight),
-                                              std::max(next.hi, next.hi - next_weight)};
-        }
-        if (needed.size() > kLatticeRowCapacity) return false;
-
-        double* const row = rows[k % 2];
-        const auto at = [&needed](std::int64_t u) { return static_cast<std::ptrdiff_t>(u - needed.lo); };
-        if (k == 1) {
-            for (std::int64_t u = needed.lo; u <= needed.hi; ++u) {
-                row[at(u)] = leaf(static_cast<double>(u) * spacing, p[0], w[0]);
-            }
-        } else {
-            const Range window = mixed_window(sums, root, top_class);
-            const Range mixed{std::max(needed.lo, window.lo), std::min(needed.hi, window.hi)};
-            for (std::int64_t u = needed.lo; u <= needed.hi && u < window.lo; ++u) row[at(u)] = all_zero;
-            for (std::int64_t u = std::max(needed.lo, window.hi + 1); u <= needed.hi; ++u) row[at(u)] = all_one;
-            if (mixed.size() > 0) {
-                const double* const absent = rows[(k + 1) % 2] + static_cast<std::ptrdiff_t>(mixed.lo - previous.lo);
-                combine_rows(p[k - 1], absent, absent - static_cast<std::ptrdiff_t>(weight), row + at(mixed.lo),
-                             static_cast<std::ptrdiff_t>(mixed.size()));
-            }
-        }
-        previous = needed;
-        weight = next_weight;
-        if (k < n) {
-            sums.step_up(next_weight);
-            all_zero = chain_step(all_zero, p[k]);
-            all_one = chain_step(all_one, p[k]);
-        }
-    }
-    result = rows[n % 2][0];
-    return true;
+    return false;
 }
 
 }  // namespace tarnwick::engine

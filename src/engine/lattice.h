@@ -8,20 +8,27 @@
 // then live on the lattice u*g, and the recursion's value V_k(u*g) can be
 // computed once per (count, lattice point), level by level from the leaves
 // up, with the recursion's own formula and operands: the same bits in
-// O(n * window) time. Outside the window of lattice points where a count-k
-// subtree's leaves can differ, its value is a uniform chain
-// (uniform_subtrees.h).
+// O(n * live window) time.
 #pragma once
 
 #include "noinline.h"
 
+#include <cstdint>
+
 namespace tarnwick::engine {
 
-// Lattice points held per level, in each of two rows: 3072, 24 KiB a row.
-inline constexpr int kLatticeRowCapacity = 3072;
+// The row every call that reaches the programme holds on its stack: 4096
+// lattice points, 32 KiB. A call with more than kLatticeGrowsAbove
+// variables whose live window is wider gets a row of the width it needs
+// (up to 16 bytes a point of the widest window), up to kLatticeMaxPoints
+// (4 MiB); a call that needs more is declined, and so is a call with at most
+// kLatticeGrowsAbove variables that needs more than the fixed row.
+inline constexpr std::int64_t kLatticeFixedPoints = 4096;
+inline constexpr std::int64_t kLatticeMaxPoints = std::int64_t{1} << 19;
+inline constexpr int kLatticeGrowsAbove = 24;
 
-// Sets result and returns true when the inputs lie on a lattice whose
-// windows fit; returns false, having set nothing, otherwise. Needs n >= 2,
+// Sets result and returns true when the inputs lie on a lattice whose live
+// window fits; returns false, having set nothing, otherwise. Needs n >= 2,
 // finite weights and a finite threshold.
 TARNWICK_NOINLINE bool evaluate_on_lattice(int n, double x, const double* p, const double* w,
                                          double& result) noexcept;

@@ -80,11 +80,31 @@ bool StepTable::extend(double q, double v) noexcept {
     return true;
 }
 
-void StepTable::build(int max_count, const double* p, const double* w) noexcept {
+void StepTable::build(int max_count, const double* p, const double* w, ReachableThresholds reach) noexcept {
     start(p[0], w[0]);
+    keep_within(reach.lowest(), reach.highest());
     while (count_ < max_count && extend(p[count_], w[count_])) {
+        reach.step_up(w[count_ - 1]);
+        keep_within(reach.lowest(), reach.highest());
     }
     index_buckets();
+}
+
+// Keys at or below lowest fold into the value below (it is the value at
+// lowest), keys above highest go; a first key left with the value below it
+// goes too.
+void StepTable::keep_within(double lowest, double highest) noexcept {
+    int first = 0;
+    while (first < size_ && keys_[first] <= lowest) ++first;
+    if (first > 0) below_ = values_[first - 1];
+    if (first < size_ && same_bits(values_[first], below_)) ++first;
+    int end = size_;
+    while (end > first && keys_[end - 1] > highest) --end;
+    size_ = end - first;
+    if (first > 0) {
+        std::memmove(keys_, keys_ + first, static_cast<unsigned>(size_) * sizeof(double));
+        std::memmove(values_, values_ + first, static_cast<unsigned>(size_) * sizeof(double));
+    }
 }
 
 // Buckets of equal width over [first key, last key]; f(keys_[i]) is

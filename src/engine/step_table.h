@@ -23,8 +23,16 @@
 // own bucket are compared with t, and the result is exact whatever the
 // rounding in bucket(t).
 //
+// A table built for one root holds V_k only where the root can send a
+// count-k subtree (reachable_thresholds.h): V_k there needs V_{k-1} only at
+// thresholds the root can send a count-(k-1) subtree to, and everything
+// outside is never looked up. Breakpoints outside fold away, so a table of
+// a root below which only a few variables fit stays small at any count.
+//
 // Needs finite weights w[0..k-1]; lookups need a threshold that is not NaN.
 #pragma once
+
+#include "reachable_thresholds.h"
 
 namespace tarnwick::engine {
 
@@ -34,7 +42,8 @@ public:
     static constexpr int kCapacity = 2048;
 
     // The table of the largest count K <= max_count whose table fits; K >= 1.
-    void build(int max_count, const double* p, const double* w) noexcept;
+    // Exact at the thresholds `reach` allows at count K.
+    void build(int max_count, const double* p, const double* w, ReachableThresholds reach) noexcept;
 
     int count() const noexcept { return count_; }
     int pieces() const noexcept { return size_; }
@@ -58,6 +67,7 @@ private:
     void start(double p0, double w0) noexcept;
     bool extend(double q, double v) noexcept;
     void append_piece(double key, double value) noexcept;
+    void keep_within(double lowest, double highest) noexcept;
     void index_buckets() noexcept;
 
     static constexpr int kBuckets = 2048;

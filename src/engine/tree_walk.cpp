@@ -3,8 +3,12 @@
 #include "tree_walk.h"
 
 #include "arithmetic.h"
+#include "stack_allocation.h"
 #include "repeat_cache.h"
 #include "uniform_subtrees.h"
+
+#include <cassert>
+#include <cstddef>
 
 namespace tarnwick::engine {
 
@@ -16,8 +20,9 @@ constexpr int kCacheAboveTable = 4;
 
 class Walk {
 public:
-    Walk(int n, const double* p, const double* w, const StepTable& table) noexcept
-        : p_(p), w_(w), table_(table), table_count_(table.count()) {
+    Walk(int n, const double* p, const double* w, const StepTable& table, UniformLevel* levels,
+         RepeatCache& repeats) noexcept
+        : p_(p), w_(w), table_(table), table_count_(table.count()), levels_(levels), repeats_(repeats) {
         UniformLevel level = leaf_level(p[0], w[0]);
         for (int k = 2; k <= n; ++k) {
             level = next_level(level, p[k - 1], w[k - 1]);
@@ -54,14 +59,31 @@ private:
     const double* w_;
     const StepTable& table_;
     int table_count_;
-    UniformLevel levels_[kMaxWalkLevels];  // counts table_count_ + 1 ...
-    RepeatCache repeats_;
+    UniformLevel* levels_;  // counts table_count_ + 1 ... n
+    RepeatCache& repeats_;
 };
+
+// Sets of the cache for a walk of `depth` levels: about one entry for every
+// 16 nodes of the full tree above the cached levels, so a short walk pays
+// little to clear it.
+unsigned repeat_sets(int depth) noexcept {
+    unsigned sets = 4;
+    for (int level = 12; level < depth && sets < kMaxRepeatSets; ++level) sets *= 2;
+    return sets;
+}
 
 }  // namespace
 
 double walk_above_table(int n, double x, const double* p, const double* w, const StepTable& table) noexcept {
-    Walk walk(n, p, w, table);
+    assert(n > table.count());
+    const int depth = n - table.count();
+    auto* const levels = static_cast<UniformLevel*>(
+        TARNWICK_STACK_ALLOCATE(static_cast<std::size_t>(depth) * sizeof(UniformLevel)));
+    const unsigned sets = repeat_sets(depth);
+    auto* const entries = static_cast<RepeatCache::Entry*>(
+        TARNWICK_STACK_ALLOCATE(2 * static_cast<std::size_t>(sets) * sizeof(RepeatCache::Entry)));
+    RepeatCache repeats(entries, sets);
+    Walk walk(n, p, w, table, levels, repeats);
     return walk.node(n, x);
 }
 

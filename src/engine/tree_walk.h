@@ -5,14 +5,20 @@
 // count a node is one lookup.
 #pragma once
 
+#include "noinline.h"
 #include "step_table.h"
 
 namespace tarnwick::engine {
 
-// Levels above the table a walk can hold.
-inline constexpr int kMaxWalkLevels = 64;
+// The repeat cache grows with the walk's depth up to this many two-way
+// sets (2^12 entries, 96 KiB).
+inline constexpr unsigned kMaxRepeatSets = 1u << 11;
 
-// Needs finite weights, x not NaN, and 0 < n - table.count() <= kMaxWalkLevels.
-double walk_above_table(int n, double x, const double* p, const double* w, const StepTable& table) noexcept;
+// Needs finite weights, x not NaN, n > table.count(), and a table exact at
+// every threshold the root (n, x) reaches at the table's count. Its stack:
+// the cache, and per level above the table one uniform level (56 bytes) and
+// one frame of the walk.
+TARNWICK_NOINLINE double walk_above_table(int n, double x, const double* p, const double* w,
+                                          const StepTable& table) noexcept;
 
 }  // namespace tarnwick::engine

@@ -1,15 +1,16 @@
 // The lattice programme gives the recursion's bits wherever it accepts a
 // call, and accepts the families it is for.
 #include "engine/lattice.h"
-#include "engine/step_table.h"
-#include "engine/tree_walk.h"
 #include "oracle/literal_recursion.h"
+#include "oracle/memoised_recursion.h"
 #include "oracle/random_cases.h"
 #include "support/same_bits.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -32,7 +33,7 @@ const Family kFamilies[] = {
     {"huge dyadic grid", 0x1p900, 1, 6, 0, true},
     {"subnormal grid", 0x1p-1074, 1, 9, 0, true},
     {"threshold off the weights' grid", 1, 1, 3, 0.375, true},
-    {"weights 0.1, no lattice within 2^53", 0.1, 1, 1, 0, false},
+    {"weights 0.1: three above variable 0 pass 2^53 points", 0.1, 1, 1, 0, false},
 };
 
 Case family_case(const Family& f, int n, std::mt19937_64& rng) {
@@ -56,7 +57,7 @@ TEST(Lattice, MatchesTheRecursionOnEveryFamily) {
     std::mt19937_64 rng(61);
     for (const Family& f : kFamilies) {
         for (int i = 0; i < 60; ++i) {
-            const Case c = family_case(f, 3 + static_cast<int>(rng() % 14), rng);
+            const Case c = family_case(f, 4 + static_cast<int>(rng() % 13), rng);
             double value;
             const bool accepted = engine::evaluate_on_lattice(c.n, c.x, c.p.data(), c.w.data(), value);
             EXPECT_EQ(accepted, f.accepted) << f.name << "\n" << describe(c);
@@ -68,22 +69,90 @@ TEST(Lattice, MatchesTheRecursionOnEveryFamily) {
     }
 }
 
-// Beyond the reference's reach, two independent exact strategies must agree:
-// the lattice programme, and a step table (walked above where it stops short).
-TEST(Lattice, AgreesWithTheStepTableAtLargeCounts) {
+// Beyond the plain reference's reach, the memoised one. Weights that are
+// multiples of 97 keep the distinct subtrees few while the lattice (grid 1)
+// is 97 times finer than they are: live windows far past the fixed row,
+// drifting as the count grows. The binomial beyond 1074 variables reaches
+// the exact 0 of the lower tail as well as the exact 1 of the upper.
+TEST(Lattice, MatchesTheMemoisedRecursionAtLargeCounts) {
+    struct Large {
+        const char* name;
+        int n;
+        int lo, hi;  // weights: integers in [lo, hi] times scale
+        double scale;
+        bool unit_interval;  // p in [0, 1], else some outside and NaN
+    };
+    const Large kLarge[] = {
+        {"binomial past the underflow of its lower tail", 1500, 1, 1, 1, true},
+        {"binomial on a grid 97 times finer", 300, 1, 1, 97, true},
+        {"integers 1..5 on a grid 97 times finer", 120, 1, 5, 97, true},
+        {"integers of either sign, p outside [0, 1]", 120, -3, 4, 97, false},
+    };
     std::mt19937_64 rng(62);
-    for (const Family& f : kFamilies) {
-        if (!f.accepted) continue;
-        for (int n : {60, 200}) {
-            const Case c = family_case(f, n, rng);
+    for (const Large& f : kLarge) {
+        std::uniform_real_distribution<double> unit(0, 1);
+        std::uniform_int_distribution<int> steps(f.lo, f.hi);
+        std::vector<double> p, w;
+        double mean = 0;
+        for (int i = 0; i < f.n; ++i) {
+            p.push_back(unit(rng));
+            w.push_back(steps(rng) * f.scale);
+            mean += p.back() * w.back();
+        }
+        if (!f.unit_interval) {
+            p[3] = 1.25;
+            p[7] = -0.5;
+            p[static_cast<std::size_t>(f.n - 2)] = std::numeric_limits<double>::quiet_NaN();
+        }
+        MemoisedRecursion oracle(p, w);
+        for (double x : {std::floor(mean), std::floor(mean) + 0.5 * f.scale, std::floor(mean * 0.7)}) {
             double value;
-            ASSERT_TRUE(engine::evaluate_on_lattice(c.n, c.x, c.p.data(), c.w.data(), value)) << f.name;
-            engine::StepTable table;
-            table.build(c.n, c.p.data(), c.w.data());
-            ASSERT_LE(c.n - table.count(), engine::kMaxWalkLevels) << f.name;
-            const double walked = table.count() == c.n ? table.value_at(c.x)
-                                                       : engine::walk_above_table(c.n, c.x, c.p.data(), c.w.data(), table);
-            EXPECT_TRUE(same_bits(value, walked)) << f.name << " n=" << n << " table count " << table.count();
+            ASSERT_TRUE(engine::evaluate_on_lattice(f.n, x, p.data(), w.data(), value)) << f.name;
+            EXPECT_TRUE(same_bits(value, oracle(x))) << f.name << ", x = " << hex(x);
+        }
+    }
+}
+
+// The row's limits, at each and one past: a weight A above variable 1 and
+// one on top make the live window exactly A + 1 points at every count in
+// between (leaves 1 - p0 at 0, weights 1 elsewhere, p inside (0.3, 0.7) so
+// that no value rounds to 0 or 1 and nothing is trimmed).
+struct WindowOfWidth {
+    std::vector<double> p, w;
+    double x;
+    WindowOfWidth(int n, std::int64_t width) {
+        const double a = static_cast<double>(width - 1);
+        std::mt19937_64 rng(static_cast<std::uint64_t>(width));
+        std::uniform_real_distribution<double> inside(0.3, 0.7);
+        for (int i = 0; i < n; ++i) {
+            p.push_back(inside(rng));
+            w.push_back(i == 1 || i == n - 1 ? a : 1.0);
+        }
+        x = a;
+    }
+};
+
+TEST(Lattice, HoldsTheFixedRowUpToItsWidthAndGrowsOnlyAboveTheCountThatMayGrow) {
+    struct Limit {
+        int n;
+        std::int64_t width;
+        bool accepted;
+    };
+    const int small = engine::kLatticeGrowsAbove, large = engine::kLatticeGrowsAbove + 3;
+    const Limit kLimits[] = {
+        {small, engine::kLatticeFixedPoints, true},
+        {small, engine::kLatticeFixedPoints + 1, false},
+        {large, engine::kLatticeFixedPoints + 1, true},
+        {large, engine::kLatticeMaxPoints, true},
+        {large, engine::kLatticeMaxPoints + 1, false},
+    };
+    for (const Limit& limit : kLimits) {
+        const WindowOfWidth c(limit.n, limit.width);
+        double value;
+        const bool accepted = engine::evaluate_on_lattice(limit.n, c.x, c.p.data(), c.w.data(), value);
+        EXPECT_EQ(accepted, limit.accepted) << "n = " << limit.n << ", width " << limit.width;
+        if (accepted) {
+            EXPECT_TRUE(same_bits(value, MemoisedRecursion(c.p, c.w)(c.x))) << "n = " << limit.n << ", width " << limit.width;
         }
     }
 }

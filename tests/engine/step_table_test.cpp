@@ -2,6 +2,7 @@
 // it, and at thresholds anywhere else.
 #include "engine/step_table.h"
 #include "oracle/literal_recursion.h"
+#include "oracle/memoised_recursion.h"
 #include "oracle/random_cases.h"
 #include "support/same_bits.h"
 
@@ -55,14 +56,15 @@ TEST(StepTable, MatchesTheRecursionAtAndAroundEveryStep) {
     for (int i = 0; i < 2000; ++i) {
         const Case c = with_finite_weights(generator.next(11));
         engine::StepTable table;
-        table.build(c.n, c.p.data(), c.w.data());
-        ASSERT_EQ(table.count(), c.n) << "a table of at most 2^11 steps fits";
+        table.build(c.n, c.p.data(), c.w.data(), engine::ReachableThresholds::everywhere());
+        ASSERT_EQ(table.count(), c.n) << "at most 2^n steps, and 2^11 fit";
         for (double t : probes(c, rng)) expect_table_matches(table, c, t);
     }
 }
 
 // Random real weights give 2^k distinct steps: the table stops at the
-// largest count that fits, and is exact there.
+// largest count that fits, the one whose doubling would not, and is exact
+// there.
 TEST(StepTable, StopsAtTheLargestCountThatFits) {
     std::mt19937_64 rng(53);
     std::uniform_real_distribution<double> unit(0, 1), weight(0, 3);
@@ -74,11 +76,33 @@ TEST(StepTable, StopsAtTheLargestCountThatFits) {
     }
     c.x = 9.5;
     engine::StepTable table;
-    table.build(c.n, c.p.data(), c.w.data());
-    EXPECT_EQ(table.count(), 11);
+    table.build(c.n, c.p.data(), c.w.data(), engine::ReachableThresholds::everywhere());
+    EXPECT_LT(table.count(), c.n);
+    EXPECT_EQ(table.pieces(), 1 << table.count()) << "every subset sum distinct";
     EXPECT_LE(table.pieces(), engine::StepTable::kCapacity);
+    EXPECT_GT(2 * table.pieces(), engine::StepTable::kCapacity);
     for (double t : probes(c, rng)) expect_table_matches(table, c, t);
     for (int i = 0; i < 500; ++i) expect_table_matches(table, c, weight(rng) * 6 - 1);
+}
+
+// Built for a root, the table need only be exact where the root reaches:
+// with x = 2.5 and weights above 1.1 at most two variables fit, and the
+// table of the whole call stays small at a count whose full table would
+// have 2^count steps.
+TEST(StepTable, BuiltForARootHoldsOnlyWhatTheRootReaches) {
+    Case c;
+    c.n = 100;
+    for (int i = 0; i < c.n; ++i) {
+        c.p.push_back(0.5);
+        c.w.push_back(1.1 + i / 64.0);
+    }
+    for (double x : {2.5, -0.25, 0.0, 1e300}) {
+        c.x = x;
+        engine::StepTable table;
+        table.build(c.n, c.p.data(), c.w.data(), engine::ReachableThresholds(c.n, c.x, c.w.data()));
+        ASSERT_EQ(table.count(), c.n) << "x = " << hex(x);
+        EXPECT_TRUE(same_bits(table.value_at(c.x), MemoisedRecursion(c.p, c.w)(c.x))) << "x = " << hex(x);
+    }
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ TEST(TreeWalk, MatchesTheRecursionAboveTablesOfEveryCount) {
         if (std::isnan(c.x)) c.x = 1;
         if (c.n == 1) continue;
         engine::StepTable table;
-        table.build(1 + static_cast<int>(static_cast<unsigned>(i) % static_cast<unsigned>(c.n - 1)), c.p.data(), c.w.data());
+        table.build(1 + static_cast<int>(static_cast<unsigned>(i) % static_cast<unsigned>(c.n - 1)), c.p.data(), c.w.data(),
+                    engine::ReachableThresholds(c.n, c.x, c.w.data()));
         EXPECT_TRUE(same_bits(engine::walk_above_table(c.n, c.x, c.p.data(), c.w.data(), table),
                               literal_recursion(c.n, c.x, c.p.data(), c.w.data())))
             << "table count " << table.count() << "\n" << describe(c);
@@ -42,7 +43,7 @@ TEST(TreeWalk, EqualWeightsThroughTheRepeatCache) {
         }
         c.x = 9 * weight;
         engine::StepTable table;
-        table.build(3, c.p.data(), c.w.data());
+        table.build(3, c.p.data(), c.w.data(), engine::ReachableThresholds(c.n, c.x, c.w.data()));
         EXPECT_TRUE(same_bits(engine::walk_above_table(c.n, c.x, c.p.data(), c.w.data(), table),
                               literal_recursion(c.n, c.x, c.p.data(), c.w.data())))
             << "weight " << hex(weight);

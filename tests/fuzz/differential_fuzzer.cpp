@@ -107,10 +107,11 @@ void check_each_strategy(const Case& c, double expected, unsigned split) {
         require_same_bits("the lattice programme", value, expected, c);
     }
     engine::StepTable table;
-    table.build(c.n, p, w);
+    table.build(c.n, p, w, engine::ReachableThresholds(c.n, c.x, w));
     if (table.count() == c.n) require_same_bits("the step table", table.value_at(c.x), expected, c);
     if (c.n >= 2) {
-        table.build(1 + static_cast<int>(split % static_cast<unsigned>(c.n - 1)), p, w);
+        table.build(1 + static_cast<int>(split % static_cast<unsigned>(c.n - 1)), p, w,
+                    engine::ReachableThresholds(c.n, c.x, w));
         require_same_bits("the walk above a table", engine::walk_above_table(c.n, c.x, p, w, table), expected, c);
     }
 }
