@@ -27,6 +27,12 @@ function(tarnwick_warnings target)
     endif()
 endfunction()
 
+include(CheckCXXCompilerFlag)
+# Frames sized at run time (the lattice row, the walk's levels) probe every
+# page they take, so a call given too little stack faults at the guard page
+# instead of writing past it.
+check_cxx_compiler_flag(-fstack-clash-protection TARNWICK_HAS_STACK_CLASH_PROTECTION)
+
 # The library itself: no exceptions or RTTI, so nothing needs the C++ runtime
 # at load time, and hidden symbols so that only the two entries are exported.
 function(tarnwick_library_options target)
@@ -42,5 +48,8 @@ function(tarnwick_library_options target)
         target_compile_options(${target} PRIVATE /EHs-c- /GR-)
     else()
         target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
+    endif()
+    if(TARNWICK_HAS_STACK_CLASH_PROTECTION)
+        target_compile_options(${target} PRIVATE -fstack-clash-protection)
     endif()
 endfunction()

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -324,7 +325,7 @@ TARNWICK_NOINLINE bool sweep_in_grown_row(const Problem& problem, std::int64_t c
 // at most as much again as the last (a window past the fixed row grows with
 // the count, so a sweep in half the slots stops sooner than the next).
 bool evaluate_on_lattice(int n, double x, const double* p, const double* w, double& result) noexcept {
-    assert(n >= 2);
+    assert(n >= 2 && std::isfinite(x));
     Problem problem;
     if (!place_on_lattice(n, x, p, w, problem)) return false;
     std::int64_t points_needed = 0;

@@ -1,8 +1,10 @@
 // Functions whose frame must stay their own: the entry, so that no
 // arithmetic is scheduled across the floating-point environment switch
-// around it, and each strategy with scratch on the stack, so that two
-// strategies' scratch is never on the stack at once, whatever the inliner
-// (or link-time optimisation) would merge.
+// around it, and each strategy with scratch on the stack, so that a
+// strategy's scratch is released before the next one is tried, whatever the
+// inliner (or link-time optimisation) would merge. The one nesting is by
+// design: the walk above a step table runs in the table's frame, which it
+// reads.
 #pragma once
 
 #if defined(_MSC_VER)

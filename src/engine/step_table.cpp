@@ -6,6 +6,9 @@
 #include "bit_operations.h"
 #include "rounded_subtraction.h"
 
+#include <algorithm>
+#include <cassert>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -81,6 +84,7 @@ bool StepTable::extend(double q, double v) noexcept {
 }
 
 void StepTable::build(int max_count, const double* p, const double* w, ReachableThresholds reach) noexcept {
+    assert(max_count >= 1 && std::all_of(w, w + max_count, [](double v) { return std::isfinite(v); }));
     start(p[0], w[0]);
     keep_within(reach.lowest(), reach.highest());
     while (count_ < max_count && extend(p[count_], w[count_])) {

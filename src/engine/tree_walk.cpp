@@ -8,6 +8,7 @@
 #include "uniform_subtrees.h"
 
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 
 namespace tarnwick::engine {
@@ -75,7 +76,7 @@ unsigned repeat_sets(int depth) noexcept {
 }  // namespace
 
 double walk_above_table(int n, double x, const double* p, const double* w, const StepTable& table) noexcept {
-    assert(n > table.count());
+    assert(n > table.count() && !std::isnan(x));
     const int depth = n - table.count();
     auto* const levels = static_cast<UniformLevel*>(
         TARNWICK_STACK_ALLOCATE(static_cast<std::size_t>(depth) * sizeof(UniformLevel)));

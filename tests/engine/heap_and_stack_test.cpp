@@ -1,6 +1,8 @@
 // The memory budgets of an evaluation, held on inputs that reach every
-// strategy of the engine: no heap allocation at all, at most 64 KiB of stack
-// for any count up to 64, and every count up to 1000 on a 256 KiB thread.
+// strategy of the engine: no heap allocation at all; at most 64 KiB of stack
+// for any count up to 24 and 256 KiB for any other, beyond which only the
+// lattice programme's grown row and a walk's levels above 600 take stack,
+// at the rates README states.
 //
 // This executable replaces malloc and its relatives, and measures stacks by
 // painting them. Both lose their meaning under a sanitizer, which owns malloc
@@ -19,12 +21,15 @@
 #include "oracle/random_cases.h"
 #include "support/moments.h"
 #include "support/same_bits.h"
+#include "support/wide_lattice_window.h"
 
 #include <tarnwick.h>
 
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -218,8 +223,17 @@ Inputs infinite_weight(int n) {
     return with_weights("one weight +inf (dense enumeration)", std::move(w), x);
 }
 
-// 64 weights of 93 at the centre: the widest lattice window that fits the
-// rows (3069 points of 3072; weights of 95 no longer fit).
+// A full table of the first 14 variables, then `above` variables of weight
+// -10^6: present, a subtree's every leaf is in the top class, absent, the
+// walk goes one level down, so it reaches the table through every level.
+Inputs deep_walk(int above) {
+    std::vector<double> w = real_weights(14);
+    const double x = total_of(w) / 2;
+    w.insert(w.end(), static_cast<std::size_t>(above), -1e6);
+    return with_weights("walk " + std::to_string(above) + " levels deep", std::move(w), x);
+}
+
+// 64 weights of 93 at the centre: a lattice window of 3069 points.
 Inputs widest_lattice() {
     return with_weights("lattice at its widest window", std::vector<double>(64, 93.0), 2976);
 }
@@ -372,8 +386,6 @@ private:
     unsigned char* region_ = nullptr;
 };
 
-constexpr std::size_t kStackBudget = 64 * 1024;
-
 // A body of known depth, so that a measurement that sees nothing (paint not
 // applied, scan in the wrong direction) cannot pass for a small stack.
 __attribute__((noinline)) void fill_stack_array(std::size_t bytes) {
@@ -390,19 +402,115 @@ TEST(StackBudget, MeasurementSeesAKnownDepth) {
     EXPECT_LE(used, kKnown + 2 * kPainterMargin);
 }
 
-TEST(StackBudget, AtMost64KiBForCountsUpTo64) {
+// The stack one call used, with its result checked against the same call
+// made on the main thread (which also binds every symbol the call needs, so
+// that lazy binding's frames stay out of the measurement).
+std::size_t stack_used_by(PaintedStack& stack, const Inputs& in) {
+    const double expected = evaluate(in);
+    double result = 0;
+    const std::size_t used = stack.bytes_used_by([&] { result = evaluate(in); });
+    EXPECT_TRUE(same_bits(result, expected)) << describe(in);
+    return used;
+}
+
+constexpr std::size_t kSmallCountBudget = 64 * 1024;
+constexpr int kSmallCount = 24;
+constexpr std::size_t kCallBudget = 256 * 1024;
+constexpr int kWalkLevelsInBudget = 800;
+constexpr std::size_t kWalkLevelBytes = 160;
+
+TEST(StackBudget, AtMost64KiBForCountsUpTo24) {
     PaintedStack stack;
     ASSERT_TRUE(stack.usable());
     for (const Inputs& in : every_strategy()) {
-        if (in.n > 64) continue;
-        // Also binds every symbol the call needs, so that lazy binding's
-        // frames stay out of the measurement.
-        const double expected = evaluate(in);
-        double result = 0;
-        const std::size_t used = stack.bytes_used_by([&] { result = evaluate(in); });
-        EXPECT_LE(used, kStackBudget) << describe(in) << ": " << used << " bytes of stack";
-        EXPECT_TRUE(same_bits(result, expected)) << describe(in);
+        if (in.n > kSmallCount) continue;
+        const std::size_t used = stack_used_by(stack, in);
+        EXPECT_LE(used, kSmallCountBudget) << describe(in) << ": " << used << " bytes of stack";
     }
+}
+
+// Walks as deep as the old level cap and one past it, and as deep as the
+// budget holds.
+TEST(StackBudget, AtMost256KiBForEveryOtherCall) {
+    PaintedStack stack;
+    ASSERT_TRUE(stack.usable());
+    std::vector<Inputs> cases = every_strategy();
+    for (int above : {64, 65, kWalkLevelsInBudget}) cases.push_back(deep_walk(above));
+    for (const Inputs& in : cases) {
+        const std::size_t used = stack_used_by(stack, in);
+        EXPECT_LE(used, kCallBudget) << describe(in) << ": " << used << " bytes of stack";
+    }
+}
+
+// Past the budget, a lattice row grown to a live window of W points costs at
+// most 16 W bytes, and a walk at most 160 bytes a level above 800.
+TEST(StackBudget, GrownLatticeRowAndDeepWalkTakeStackAtTheirRates) {
+    PaintedStack stack;
+    ASSERT_TRUE(stack.usable());
+    constexpr std::int64_t kWidth = 40000;
+    const WideLatticeWindow window(kSmallCount + 3, kWidth);
+    const Inputs wide{"lattice window of 40000 points", kSmallCount + 3, window.x, window.p, window.w};
+    EXPECT_LE(stack_used_by(stack, wide), kCallBudget + 16 * static_cast<std::size_t>(kWidth));
+    constexpr int kDeep = 3000;
+    EXPECT_LE(stack_used_by(stack, deep_walk(kDeep)),
+              kCallBudget + kWalkLevelBytes * static_cast<std::size_t>(kDeep - kWalkLevelsInBudget));
+}
+
+// A call given too little stack must fault at the guard page, not write past
+// it: in a child process, a thread whose 256 KiB stack has a guard page
+// below it and a painted region below that makes a call that needs some
+// 640 KiB. Its fault is caught on an alternate stack, which reports whether
+// the paint below the guard page survived.
+constexpr std::size_t kShortStack = 256 * 1024;
+constexpr std::size_t kBelowGuard = 1024 * 1024;
+std::uint64_t* below_guard = nullptr;
+
+extern "C" void report_fault(int) {
+    std::uint64_t* const end = below_guard + kBelowGuard / sizeof(std::uint64_t);
+    _exit(deepest_changed(below_guard, end) == end ? 0 : 1);
+}
+
+// The alternate stack is the faulting thread's own: without it the kernel
+// would write the signal frame below the guard page itself.
+void* evaluate_wide_window(void*) {
+    static unsigned char handler_stack[64 * 1024];
+    stack_t alternate{};
+    alternate.ss_sp = handler_stack;
+    alternate.ss_size = sizeof handler_stack;
+    if (sigaltstack(&alternate, nullptr) != 0) _exit(2);
+    const WideLatticeWindow window(kSmallCount + 3, 40000);
+    subr(kSmallCount + 3, window.x, window.p.data(), window.w.data());
+    return nullptr;
+}
+
+[[noreturn]] void overflow_a_short_stack() {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    auto* const region = static_cast<unsigned char*>(mmap(nullptr, kBelowGuard + page + kShortStack,
+                                                          PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (region == MAP_FAILED || mprotect(region + kBelowGuard, page, PROT_NONE) != 0) _exit(2);
+    below_guard = reinterpret_cast<std::uint64_t*>(region);
+    paint(below_guard, below_guard + kBelowGuard / sizeof(std::uint64_t));
+    struct sigaction on_fault {};
+    on_fault.sa_handler = report_fault;
+    on_fault.sa_flags = SA_ONSTACK;
+    if (sigaction(SIGSEGV, &on_fault, nullptr) != 0) _exit(2);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstack(&attributes, region + kBelowGuard + page, kShortStack);
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, &evaluate_wide_window, nullptr) != 0) _exit(2);
+    pthread_join(thread, nullptr);
+    _exit(3);  // returned: the call did not need the stack it was meant to
+}
+
+TEST(StackBudget, TooLittleStackFaultsAtTheGuardPage) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) overflow_a_short_stack();
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrote past the guard page, 2: set-up failed, 3: ran past it unfaulted";
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "oracle/memoised_recursion.h"
 #include "oracle/random_cases.h"
 #include "support/same_bits.h"
+#include "support/wide_lattice_window.h"
 
 #include <gtest/gtest.h>
 
@@ -113,25 +114,7 @@ TEST(Lattice, MatchesTheMemoisedRecursionAtLargeCounts) {
     }
 }
 
-// The row's limits, at each and one past: a weight A above variable 1 and
-// one on top make the live window exactly A + 1 points at every count in
-// between (leaves 1 - p0 at 0, weights 1 elsewhere, p inside (0.3, 0.7) so
-// that no value rounds to 0 or 1 and nothing is trimmed).
-struct WindowOfWidth {
-    std::vector<double> p, w;
-    double x;
-    WindowOfWidth(int n, std::int64_t width) {
-        const double a = static_cast<double>(width - 1);
-        std::mt19937_64 rng(static_cast<std::uint64_t>(width));
-        std::uniform_real_distribution<double> inside(0.3, 0.7);
-        for (int i = 0; i < n; ++i) {
-            p.push_back(inside(rng));
-            w.push_back(i == 1 || i == n - 1 ? a : 1.0);
-        }
-        x = a;
-    }
-};
-
+// The row's limits, at each and one past.
 TEST(Lattice, HoldsTheFixedRowUpToItsWidthAndGrowsOnlyAboveTheCountThatMayGrow) {
     struct Limit {
         int n;
@@ -147,7 +130,7 @@ TEST(Lattice, HoldsTheFixedRowUpToItsWidthAndGrowsOnlyAboveTheCountThatMayGrow) 
         {large, engine::kLatticeMaxPoints + 1, false},
     };
     for (const Limit& limit : kLimits) {
-        const WindowOfWidth c(limit.n, limit.width);
+        const WideLatticeWindow c(limit.n, limit.width);
         double value;
         const bool accepted = engine::evaluate_on_lattice(limit.n, c.x, c.p.data(), c.w.data(), value);
         EXPECT_EQ(accepted, limit.accepted) << "n = " << limit.n << ", width " << limit.width;
