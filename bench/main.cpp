@@ -9,6 +9,7 @@
 #include "tarnwick.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,7 +116,7 @@ private:
 
 Row measure(const Scenario& scenario, int n, Side& reference, Side& library) {
     const Inputs in = scenario.make(n);
-    Row row{scenario.name, n, in.x, std::nullopt, std::nullopt, 0, 0};
+    Row row{scenario.name, n, in.x, std::nullopt, std::nullopt, 0, 0, std::nullopt};
     if (const auto timing = reference.time_within_budget(in, n)) {
         row.reference_seconds = timing->seconds;
         row.reference_result = timing->result;
@@ -151,8 +152,16 @@ int run(const Options& options) {
         if (std::string(scenario.name).find(options.filter) == std::string::npos) continue;
         reference.probe(scenario);
         library.probe(scenario);
+        std::optional<Sample> previous;
         for (int n : scenario.counts) {
-            const Row row = measure(scenario, n, reference, library);
+            Row row = measure(scenario, n, reference, library);
+            if (row.library_seconds) {
+                if (previous) {
+                    row.library_exponent = std::log(*row.library_seconds / previous->seconds) /
+                                           std::log(static_cast<double>(n) / previous->n);
+                }
+                previous = Sample{n, *row.library_seconds};
+            }
             print_table_row(stdout, row);
             if (csv) print_csv_row(csv.get(), row);
             if (both_ran(row) && !bits_agree(row)) all_agree = false;

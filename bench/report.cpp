@@ -92,8 +92,8 @@ void print_machine(std::FILE* out, double reference_budget, double library_budge
 }
 
 void print_table_header(std::FILE* out) {
-    std::fprintf(out, "%-11s %5s %11s %11s %9s %11s  %s\n", "scenario", "n", "reference", "library",
-                 "ref/lib", "leaves/ns", "bits");
+    std::fprintf(out, "%-11s %7s %11s %11s %9s %11s %8s  %s\n", "scenario", "n", "reference", "library",
+                 "ref/lib", "leaves/ns", "exponent", "bits");
 }
 
 void print_table_row(std::FILE* out, const Row& row) {
@@ -101,8 +101,10 @@ void print_table_row(std::FILE* out, const Row& row) {
     const std::string library = row.library_seconds ? duration(*row.library_seconds) : "-";
     const std::string speedup = both_ran(row) ? ratio(row) : "-";
     const std::string rate = row.library_seconds ? leaves_per_nanosecond(row.n, *row.library_seconds) : "-";
-    std::fprintf(out, "%-11s %5d %11s %11s %9s %11s  %s\n", row.scenario.c_str(), row.n, reference.c_str(),
-                 library.c_str(), speedup.c_str(), rate.c_str(), agreement(row));
+    char exponent[16] = "-";
+    if (row.library_exponent) std::snprintf(exponent, sizeof exponent, "%.2f", *row.library_exponent);
+    std::fprintf(out, "%-11s %7d %11s %11s %9s %11s %8s  %s\n", row.scenario.c_str(), row.n, reference.c_str(),
+                 library.c_str(), speedup.c_str(), rate.c_str(), exponent, agreement(row));
     if (both_ran(row) && !bits_agree(row))
         std::fprintf(out, "    reference %s, library %s\n", test::hex(row.reference_result).c_str(),
                      test::hex(row.library_result).c_str());
@@ -111,7 +113,7 @@ void print_table_row(std::FILE* out, const Row& row) {
 
 void print_csv_header(std::FILE* out) {
     std::fprintf(out, "scenario,n,x,reference_seconds,library_seconds,ratio,leaves_per_ns,bits_agree,"
-                      "reference_result,library_result\n");
+                      "reference_result,library_result,library_exponent\n");
 }
 
 void print_csv_row(std::FILE* out, const Row& row) {
@@ -121,13 +123,15 @@ void print_csv_row(std::FILE* out, const Row& row) {
         return std::string(text);
     };
     auto result = [](bool ran, double value) { return ran ? test::hex(value) : std::string(); };
-    std::fprintf(out, "%s,%d,%a,%s,%s,%s,%s,%s,%s,%s\n", row.scenario.c_str(), row.n, row.x,
+    char exponent[16] = "";
+    if (row.library_exponent) std::snprintf(exponent, sizeof exponent, "%.3f", *row.library_exponent);
+    std::fprintf(out, "%s,%d,%a,%s,%s,%s,%s,%s,%s,%s,%s\n", row.scenario.c_str(), row.n, row.x,
                  seconds(row.reference_seconds).c_str(), seconds(row.library_seconds).c_str(),
                  both_ran(row) ? ratio(row).c_str() : "",
                  row.library_seconds ? leaves_per_nanosecond(row.n, *row.library_seconds).c_str() : "",
                  both_ran(row) ? (bits_agree(row) ? "yes" : "no") : "",
                  result(row.reference_seconds.has_value(), row.reference_result).c_str(),
-                 result(row.library_seconds.has_value(), row.library_result).c_str());
+                 result(row.library_seconds.has_value(), row.library_result).c_str(), exponent);
     std::fflush(out);
 }
 

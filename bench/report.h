@@ -14,6 +14,9 @@ struct Row {
     double x;
     std::optional<double> reference_seconds, library_seconds;  // empty: over budget
     double reference_result, library_result;
+    // log(t / t') / log(n / n') against the library's previous count of the
+    // scenario: the exponent of its growth in n there.
+    std::optional<double> library_exponent;
 };
 
 void print_machine(std::FILE* out, double reference_budget, double library_budget);

@@ -90,6 +90,18 @@ Inputs equal_tenths(int n) {
     return in;
 }
 
+// Real weights above 1.1 and x = 2.5: at most two variables fit under x,
+// so the distinct subtrees grow polynomially while the leaves double.
+Inputs two_fit(int n) {
+    Inputs in;
+    for (int i = 0; i < n; ++i) {
+        in.p.push_back(0.5);
+        in.w.push_back(1.1 + i / 64.0);
+    }
+    in.x = 2.5;
+    return in;
+}
+
 }  // namespace
 
 const std::vector<Scenario>& scenarios() {
@@ -97,8 +109,9 @@ const std::vector<Scenario>& scenarios() {
         {"dense", {20, 22, 24, 26, 28, 30, 32}, dense},
         {"upper-tail", {20, 22, 24, 26, 28, 30, 32}, upper_tail},
         {"lower-tail", {20, 22, 24, 26, 28, 30, 32}, lower_tail},
-        {"binomial", {26, 200, 1000, 5000}, binomial},
-        {"lattice", {24, 60, 200}, lattice},
+        {"binomial", {26, 200, 1000, 5000, 10000, 20000, 100000, 1000000}, binomial},
+        {"lattice", {24, 60, 200, 1000, 5000, 20000, 100000}, lattice},
+        {"two-fit", {24, 84, 120, 1000, 10000}, two_fit},
         {"equal-0.1", {24, 200}, equal_tenths},
     };
     return all;
