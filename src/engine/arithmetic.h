@@ -4,7 +4,6 @@
 
 #include "bit_operations.h"
 
-#include <cstddef>
 #include <cstdint>
 
 namespace tarnwick::engine {
@@ -59,17 +58,6 @@ inline double combine(double q, double a, double b) noexcept {
 inline double combine(double q, double a, double b) noexcept {
     const double value = (1 - q) * a + q * b;
     return value == value ? value : pinned_nan::combine(q, a, b);
-}
-
-// out[i] = combine(q, absent[i], present[i]) for i < count, in two passes:
-// the plain formula, which vectorises, then the pinned rule for any NaN.
-inline void combine_rows(double q, const double* absent, const double* present, double* out,
-                         std::ptrdiff_t count) noexcept {
-    const double absent_factor = 1 - q;
-    for (std::ptrdiff_t i = 0; i < count; ++i) out[i] = absent_factor * absent[i] + q * present[i];
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
-        if (out[i] != out[i]) out[i] = pinned_nan::combine(q, absent[i], present[i]);
-    }
 }
 
 }  // namespace tarnwick::engine

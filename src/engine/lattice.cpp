@@ -4,6 +4,7 @@
 
 #include "arithmetic.h"
 #include "bit_operations.h"
+#include "row_in_place.h"
 #include "stack_allocation.h"
 #include "uniform_subtrees.h"
 
@@ -163,7 +164,112 @@ Range clamp_to_needed(std::int64_t a, std::int64_t b, const Range& needed) noexc
     return segment;
 }
 
-// V_k on its segment, at slots[u - origin], and the constants either side.
+// V_k above the segment: a step function, the last piece reaching up to
+// every point. Piece i holds from start_[i] up to start_[i + 1]; start_[0]
+// is the point above the segment.
+class PiecesAbove {
+public:
+    // Pieces kept; a step may leave up to twice as many, of which the row
+    // writes the lowest out into its segment.
+    static constexpr int kCapacity = 512;
+
+    void reset(std::int64_t from, double value) noexcept {
+        count_ = 1;
+        start_[0] = from;
+        value_[0] = value;
+    }
+
+    int count() const noexcept { return count_; }
+    bool full() const noexcept { return count_ >= kCapacity; }
+    double lowest_value() const noexcept { return value_[0]; }
+    // Where the lowest piece ends (every point, for the only piece).
+    std::int64_t lowest_end() const noexcept { return count_ > 1 ? start_[1] : kBeyondReach; }
+
+    double at(std::int64_t u) const noexcept {  // u >= start_[0]
+        int lo = 0, hi = count_ - 1;
+        while (lo < hi) {
+            const int middle = (lo + hi + 1) / 2;
+            if (start_[middle] <= u) {
+                lo = middle;
+            } else {
+                hi = middle - 1;
+            }
+        }
+        return value_[lo];
+    }
+
+    // The next count's pieces from `from` up: g(u) = combine(q, f(u), f(u - v))
+    // is constant between consecutive points of {from} and the starts s and
+    // s + v above it, so one combine per such point gives it exactly (u and
+    // u - v are both above the segment there). The points ascend, so two
+    // cursors find f(u) and f(u - v).
+    void step(double q, std::int64_t v, std::int64_t from) noexcept {
+        Merged merged;
+        int absent = 0, present = 0;  // pieces holding b and b - v
+        const auto add = [&](std::int64_t b) {
+            if (merged.count > 0 && merged.start[merged.count - 1] >= b) return;
+            while (absent + 1 < count_ && start_[absent + 1] <= b) ++absent;
+            while (present + 1 < count_ && start_[present + 1] <= b - v) ++present;
+            const double value = combine(q, value_[absent], value_[present]);
+            if (merged.count > 0 && same_bits(merged.value[merged.count - 1], value)) return;
+            merged.start[merged.count] = b;
+            merged.value[merged.count] = value;
+            ++merged.count;
+        };
+        add(from);
+        for (int i = 1, j = 1; i < count_ || j < count_;) {
+            const std::int64_t own = i < count_ ? start_[i] : kBeyondReach;
+            const std::int64_t shifted = j < count_ ? start_[j] + v : kBeyondReach;
+            if (own <= shifted) {
+                if (own > from) add(own);
+                ++i;
+            } else {
+                if (shifted > from) add(shifted);
+                ++j;
+            }
+        }
+        count_ = merged.count;
+        std::memcpy(start_, merged.start, static_cast<std::size_t>(count_) * sizeof(std::int64_t));
+        std::memcpy(value_, merged.value, static_cast<std::size_t>(count_) * sizeof(double));
+    }
+
+    // Pieces that start above the last needed point are never read.
+    void drop_above(std::int64_t last_needed) noexcept {
+        while (count_ > 1 && start_[count_ - 1] > last_needed) --count_;
+    }
+
+    // The lowest piece reaches down to `from`: the points in between are not
+    // needed, or hold its value.
+    void extend_down_to(std::int64_t from) noexcept { start_[0] = from; }
+
+    void push_lowest(std::int64_t from, double value) noexcept {  // needs !full()
+        std::memmove(start_ + 1, start_, static_cast<std::size_t>(count_) * sizeof(std::int64_t));
+        std::memmove(value_ + 1, value_, static_cast<std::size_t>(count_) * sizeof(double));
+        start_[0] = from;
+        value_[0] = value;
+        ++count_;
+    }
+
+    void pop_lowest() noexcept {  // needs count() > 1
+        --count_;
+        std::memmove(start_, start_ + 1, static_cast<std::size_t>(count_) * sizeof(std::int64_t));
+        std::memmove(value_, value_ + 1, static_cast<std::size_t>(count_) * sizeof(double));
+    }
+
+private:
+    struct Merged {
+        std::int64_t start[2 * kCapacity];
+        double value[2 * kCapacity];
+        int count = 0;
+    };
+
+    std::int64_t start_[2 * kCapacity];
+    double value_[2 * kCapacity];
+    int count_ = 0;
+};
+
+// V_k on its segment, at slots[u - origin], the constant below it and the
+// pieces above it.
 class Row {
 public:
     Row(double* slots, std::int64_t capacity) noexcept : slots_(slots), capacity_(capacity) {}
@@ -176,9 +282,8 @@ public:
         const double middle = 1 - p0;
         for (std::int64_t u = segment_.lo; u <= segment_.hi; ++u) at(u) = middle;
         below_ = 0;
-        above_ = 1;
-        trim();
-        return true;
+        above_.reset(segment_.hi + 1, 1.0);
+        return settle(needed);
     }
 
     // V_{k-1} -> V_k for probability q and weight coordinate v.
@@ -194,11 +299,10 @@ public:
                 ascend(old, next, q, v);
             }
         }
+        above_.step(q, v, old.hi + std::max<std::int64_t>(0, v) + 1);
         segment_ = next;
         below_ = chain_step(below_, q);
-        above_ = chain_step(above_, q);
-        trim();
-        return true;
+        return settle(needed);
     }
 
     double value(std::int64_t u) const noexcept { return value_in(segment_, u); }
@@ -207,11 +311,13 @@ public:
     std::int64_t points_needed() const noexcept { return needed_; }
 
 private:
+    static constexpr double kBandFloor = 1 - 0x1p-45;
+
     double& at(std::int64_t u) noexcept { return slots_[u - origin_]; }
 
     double value_in(const Range& segment, std::int64_t u) const noexcept {
         if (u < segment.lo) return below_;
-        if (u > segment.hi) return above_;
+        if (u > segment.hi) return above_.at(u);
         return slots_[u - origin_];
     }
 
@@ -220,22 +326,27 @@ private:
         return false;
     }
 
-    // The old values the step reads and the new ones it writes share one
-    // origin; when they would leave the slots, the read ones move to the
-    // middle of the slots (once every (capacity - width) / 2 points of drift).
-    bool make_room(const Range& old, const Range& next, std::int64_t v) noexcept {
-        const Range read{std::max(old.lo, next.lo - std::max<std::int64_t>(0, v)),
-                         std::min(old.hi, next.hi - std::min<std::int64_t>(0, v))};
-        const Range span = read.size() == 0 ? next : Range{std::min(read.lo, next.lo), std::max(read.hi, next.hi)};
+    // Keeps the values stored on `keep` and makes room for all of `span`
+    // at one origin; when `span` would leave the slots, the kept values move
+    // to the middle of the slots (once every (capacity - width) / 2 points
+    // of drift).
+    bool hold(const Range& keep, const Range& span) noexcept {
         if (span.lo - origin_ >= 0 && span.hi - origin_ < capacity_) return true;
         if (span.size() > capacity_) return fail(span.size());
         const std::int64_t origin = span.lo - (capacity_ - span.size()) / 2;
-        if (read.size() > 0) {
-            std::memmove(slots_ + (read.lo - origin), slots_ + (read.lo - origin_),
-                         static_cast<std::size_t>(read.size()) * sizeof(double));
+        if (keep.size() > 0) {
+            std::memmove(slots_ + (keep.lo - origin), slots_ + (keep.lo - origin_),
+                         static_cast<std::size_t>(keep.size()) * sizeof(double));
         }
         origin_ = origin;
         return true;
+    }
+
+    // The old values a step reads and the new ones it writes share one origin.
+    bool make_room(const Range& old, const Range& next, std::int64_t v) noexcept {
+        const Range read{std::max(old.lo, next.lo - std::max<std::int64_t>(0, v)),
+                         std::min(old.hi, next.hi - std::min<std::int64_t>(0, v))};
+        return hold(read, read.size() == 0 ? next : Range{std::min(read.lo, next.lo), std::max(read.hi, next.hi)});
     }
 
     // v >= 0 reads u and u - v <= u: in place from the top down, every read
@@ -246,9 +357,8 @@ private:
         std::int64_t u = next.hi;
         for (; u >= next.lo && u > inner_hi; --u) at(u) = combine(q, value_in(old, u), value_in(old, u - v));
         if (u >= inner_lo) {
-            double* const out = &at(u);
-            const std::ptrdiff_t distance = static_cast<std::ptrdiff_t>(v);
-            for (std::ptrdiff_t i = 0; i <= u - inner_lo; ++i) out[-i] = combine(q, out[-i], out[-i - distance]);
+            combine_downward_in_place(q, &at(u), static_cast<std::ptrdiff_t>(u - inner_lo + 1),
+                                      static_cast<std::ptrdiff_t>(v));
             u = inner_lo - 1;
         }
         for (; u >= next.lo; --u) at(u) = combine(q, value_in(old, u), value_in(old, u - v));
@@ -260,18 +370,47 @@ private:
         std::int64_t u = next.lo;
         for (; u <= next.hi && u < inner_lo; ++u) at(u) = combine(q, value_in(old, u), value_in(old, u - v));
         if (u <= inner_hi) {
-            double* const out = &at(u);
-            const std::ptrdiff_t distance = static_cast<std::ptrdiff_t>(-v);
-            for (std::ptrdiff_t i = 0; i <= inner_hi - u; ++i) out[i] = combine(q, out[i], out[i + distance]);
+            combine_upward_in_place(q, &at(u), static_cast<std::ptrdiff_t>(inner_hi - u + 1),
+                                    static_cast<std::ptrdiff_t>(-v));
             u = inner_hi + 1;
         }
         for (; u <= next.hi; ++u) at(u) = combine(q, value_in(old, u), value_in(old, u - v));
     }
 
-    // Computed ends equal in bits to the constant on their side join it.
-    void trim() noexcept {
+    // Back to the representation's rules after a step: pieces only up to the
+    // needed points and at most kCapacity of them (the lowest written out
+    // into the segment), the lowest starting just above the segment. Then
+    // the segment's bottom values that equal the value below join it, and
+    // its top values join the pieces while they equal the lowest piece or
+    // lie in the band just below 1 (any value can be a piece; the band is
+    // where pieces pay). The band: where every p is in [0, 1] rows are
+    // monotone and at most 1, and above the last exact 1.0 of a lower count
+    // rounding keeps the upper tail at 1 - j*2^-53 for small j instead of
+    // reaching 1, over a range of thresholds that grows with the count; from
+    // 1 - 2^-45 up there are at most 257 such values, one piece each.
+    bool settle(const Range& needed) noexcept {
+        above_.drop_above(needed.hi);
+        above_.extend_down_to(segment_.hi + 1);
+        while (above_.count() > PiecesAbove::kCapacity) {
+            const Range grown{segment_.lo, above_.lowest_end() - 1};
+            if (!hold(segment_, grown)) return false;
+            for (std::int64_t u = segment_.hi + 1; u <= grown.hi; ++u) at(u) = above_.lowest_value();
+            segment_ = grown;
+            above_.pop_lowest();
+        }
         while (segment_.lo <= segment_.hi && same_bits(at(segment_.lo), below_)) ++segment_.lo;
-        while (segment_.lo <= segment_.hi && same_bits(at(segment_.hi), above_)) --segment_.hi;
+        while (segment_.lo <= segment_.hi) {
+            const double top = at(segment_.hi);
+            if (same_bits(top, above_.lowest_value())) {
+                above_.extend_down_to(segment_.hi);
+            } else if (top >= kBandFloor && !above_.full()) {
+                above_.push_lowest(segment_.hi, top);
+            } else {
+                break;
+            }
+            --segment_.hi;
+        }
+        return true;
     }
 
     double* slots_;
@@ -279,7 +418,8 @@ private:
     std::int64_t origin_ = 0;
     std::int64_t needed_ = 0;
     Range segment_{0, -1};
-    double below_ = 0, above_ = 1;
+    double below_ = 0;
+    PiecesAbove above_;
 };
 
 // The whole sweep in `capacity` slots; false, with the points it would have

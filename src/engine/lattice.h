@@ -23,7 +23,7 @@ namespace tarnwick::engine {
 // (up to 16 bytes a point of the widest window), up to kLatticeMaxPoints
 // (4 MiB); a call that needs more is declined, and so is a call with at most
 // kLatticeGrowsAbove variables that needs more than the fixed row.
-inline constexpr std::int64_t kLatticeFixedPoints = 4096;
+inline constexpr std::int64_t kLatticeFixedPoints = 3072;
 inline constexpr std::int64_t kLatticeMaxPoints = std::int64_t{1} << 19;
 inline constexpr int kLatticeGrowsAbove = 24;
 

@@ -1,0 +1,19 @@
+// One count up of a lattice row, in place: every value replaced by the
+// recursion's node over itself (the absent child) and the value `distance`
+// points lower or higher (the present child), all operands read before any
+// of them is overwritten.
+#pragma once
+
+#include <cstddef>
+
+namespace tarnwick::engine {
+
+// top[-i] = combine(q, top[-i], top[-i - distance]) for i in [0, count), with
+// distance >= 0: from the top down, so the lower operand is still old.
+void combine_downward_in_place(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept;
+
+// bottom[i] = combine(q, bottom[i], bottom[i + distance]) for i in [0, count),
+// with distance >= 0: from the bottom up.
+void combine_upward_in_place(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept;
+
+}  // namespace tarnwick::engine
