@@ -17,8 +17,8 @@
 
 namespace tarnwick::engine {
 
-// The row every call that reaches the programme holds on its stack: 4096
-// lattice points, 32 KiB. A call with more than kLatticeGrowsAbove
+// The row every call that reaches the programme holds on its stack: 3072
+// lattice points, 24 KiB. A call with more than kLatticeGrowsAbove
 // variables whose live window is wider gets a row of the width it needs
 // (up to 16 bytes a point of the widest window), up to kLatticeMaxPoints
 // (4 MiB); a call that needs more is declined, and so is a call with at most

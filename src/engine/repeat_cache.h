@@ -4,11 +4,11 @@
 // bits) it was stored under, so a slot lost to another subtree costs a
 // recomputation, never a wrong value.
 //
-// Two-way sets in storage the caller provides (the walk sizes it to its
-// depth, on its stack). When both ways of a set are taken, the new subtree
-// replaces the one of lower count, and only if its own count is not lower:
-// a subtree of count k costs up to twice one of count k - 1 to recompute,
-// so under pressure the cache keeps the ones that save the most.
+// Sets of kWays entries in storage the caller provides (the walk sizes it to
+// its depth, on its stack). A new subtree replaces the entry of lowest count
+// in its set: a subtree of count k costs up to twice one of count k - 1 to
+// recompute, so under pressure the cache keeps the ones that save the most,
+// while the lowest way keeps turning over for the many small subtrees.
 #pragma once
 
 #include "bit_operations.h"
@@ -19,21 +19,23 @@ namespace tarnwick::engine {
 
 class RepeatCache {
 public:
+    static constexpr int kWays = 2;
+
     struct Entry {
         std::uint64_t threshold;
         int count;  // 0: empty, counts are at least 1
         double value;
     };
 
-    // `sets` a power of two; the storage holds 2 * sets entries.
-    RepeatCache(Entry* storage, unsigned sets) noexcept : ways_(storage), mask_(sets - 1) {
-        for (unsigned i = 0; i < 2 * sets; ++i) ways_[i].count = 0;
+    // `sets` a power of two; the storage holds kWays * sets entries.
+    RepeatCache(Entry* storage, unsigned sets) noexcept : entries_(storage), mask_(sets - 1) {
+        for (unsigned i = 0; i < kWays * sets; ++i) entries_[i].count = 0;
     }
 
     bool find(int count, double threshold, double& value) const noexcept {
         const std::uint64_t bits = bits_of(threshold);
-        const Entry* const set = ways_ + 2 * slot(count, bits);
-        for (int way = 0; way < 2; ++way) {
+        const Entry* const set = entries_ + kWays * slot(count, bits);
+        for (int way = 0; way < kWays; ++way) {
             if (set[way].count == count && set[way].threshold == bits) {
                 value = set[way].value;
                 return true;
@@ -44,9 +46,12 @@ public:
 
     void store(int count, double threshold, double value) noexcept {
         const std::uint64_t bits = bits_of(threshold);
-        Entry* const set = ways_ + 2 * slot(count, bits);
-        Entry& lower = set[0].count <= set[1].count ? set[0] : set[1];
-        if (count >= lower.count) lower = {bits, count, value};
+        Entry* const set = entries_ + kWays * slot(count, bits);
+        Entry* lowest = set;
+        for (int way = 1; way < kWays; ++way) {
+            if (set[way].count < lowest->count) lowest = set + way;
+        }
+        *lowest = {bits, count, value};
     }
 
 private:
@@ -55,7 +60,7 @@ private:
         return static_cast<unsigned>(mixed >> 40) & mask_;
     }
 
-    Entry* ways_;
+    Entry* entries_;
     unsigned mask_;
 };
 

@@ -82,7 +82,7 @@ double walk_above_table(int n, double x, const double* p, const double* w, const
         TARNWICK_STACK_ALLOCATE(static_cast<std::size_t>(depth) * sizeof(UniformLevel)));
     const unsigned sets = repeat_sets(depth);
     auto* const entries = static_cast<RepeatCache::Entry*>(
-        TARNWICK_STACK_ALLOCATE(2 * static_cast<std::size_t>(sets) * sizeof(RepeatCache::Entry)));
+        TARNWICK_STACK_ALLOCATE(RepeatCache::kWays * static_cast<std::size_t>(sets) * sizeof(RepeatCache::Entry)));
     RepeatCache repeats(entries, sets);
     Walk walk(n, p, w, table, levels, repeats);
     return walk.node(n, x);

@@ -3,12 +3,15 @@
 #include "engine/step_table.h"
 #include "engine/tree_walk.h"
 #include "oracle/literal_recursion.h"
+#include "oracle/memoised_recursion.h"
 #include "oracle/random_cases.h"
 #include "support/same_bits.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 namespace tarnwick::test {
 namespace {
@@ -47,6 +50,30 @@ TEST(TreeWalk, EqualWeightsThroughTheRepeatCache) {
         EXPECT_TRUE(same_bits(engine::walk_above_table(c.n, c.x, c.p.data(), c.w.data(), table),
                               literal_recursion(c.n, c.x, c.p.data(), c.w.data())))
             << "weight " << hex(weight);
+    }
+}
+
+// Walks as deep as the old level cap of 64 and one past it: a full table of
+// 14 real weights, and above it weights of -10^6, each making its present
+// subtree uniform, so the walk descends every level to the table.
+TEST(TreeWalk, ReachesTheTableThroughAnyNumberOfLevels) {
+    std::mt19937_64 rng(72);
+    std::uniform_real_distribution<double> unit(0.05, 0.95), weight(0.5, 3);
+    for (int above : {64, 65}) {
+        std::vector<double> p, w;
+        double total = 0;
+        for (int i = 0; i < 14 + above; ++i) {
+            p.push_back(unit(rng));
+            w.push_back(i < 14 ? weight(rng) : -1e6);
+            if (i < 14) total += w.back();
+        }
+        const int n = static_cast<int>(p.size());
+        const double x = total / 2;
+        engine::StepTable table;
+        table.build(n, p.data(), w.data(), engine::ReachableThresholds(n, x, w.data()));
+        ASSERT_LT(table.count(), 14) << "the table fills before the weights of -10^6";
+        EXPECT_TRUE(same_bits(engine::walk_above_table(n, x, p.data(), w.data(), table), MemoisedRecursion(p, w)(x)))
+            << above << " levels above the table";
     }
 }
 
