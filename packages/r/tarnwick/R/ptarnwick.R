@@ -23,7 +23,7 @@ ptarnwick <- function(q, prob, weight) {
 # silently or drop a part.
 stop_unless_real <- function(name, value) {
   if (!is.numeric(value)) {
-    message <- gettextf("'%s' must be a numeric vector, not %s", name, class(value)[1])
-    stop(simpleError(message, call = sys.call(-1)))
+    text <- gettextf("'%s' must be a numeric vector, not %s", name, class(value)[1])
+    stop(simpleError(text, call = sys.call(-1)))
   }
 }
