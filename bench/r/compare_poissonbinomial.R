@@ -74,7 +74,8 @@ package_for_lattice <- function(method) {
 
 counts <- c(10, 20, 50, 100, 200, 500, 1000)
 scenarios <- list(
-  list(name = "binomial", counts = c(counts, 5000), draw = binomial_inputs, package = package_for_binomial),
+  list(name = "binomial", counts = c(counts, 5000, 10000, 100000), draw = binomial_inputs,
+       package = package_for_binomial),
   list(name = "lattice", counts = counts, draw = lattice_inputs, package = package_for_lattice)
 )
 methods <- c("DivideFFT", "Convolve")

@@ -311,7 +311,7 @@ public:
     std::int64_t points_needed() const noexcept { return needed_; }
 
 private:
-    static constexpr double kBandFloor = 1 - 0x1p-45;
+    static constexpr double kBandFloor = 1 - 0x1p-48;
 
     double& at(std::int64_t u) noexcept { return slots_[u - origin_]; }
 
@@ -387,7 +387,8 @@ private:
     // monotone and at most 1, and above the last exact 1.0 of a lower count
     // rounding keeps the upper tail at 1 - j*2^-53 for small j instead of
     // reaching 1, over a range of thresholds that grows with the count; from
-    // 1 - 2^-45 up there are at most 257 such values, one piece each.
+    // 1 - 2^-48 up there are at most 33 such values, one piece each (a lower
+    // floor makes more, shorter pieces, which cost more than their points).
     bool settle(const Range& needed) noexcept {
         above_.drop_above(needed.hi);
         above_.extend_down_to(segment_.hi + 1);

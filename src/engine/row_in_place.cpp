@@ -3,68 +3,99 @@
 #include "row_in_place.h"
 
 #include "arithmetic.h"
+#include "cpu_features.h"
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define TARNWICK_ROW_SSE2 1
+#if defined(TARNWICK_X86) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+#include <immintrin.h>
+#define TARNWICK_ROW_VECTORS 1
 #endif
 
-// Two points at a time with SSE2 (the baseline wherever x86 is built): a
-// pair's four operands are loaded before its two results are stored, and
-// every operand outside the pair lies on the side not yet written, so each
-// lane computes fl(fl(1 - q)*a + fl(q*b)) on the old values, exactly as
-// combine() does. A pair with a NaN result is redone by combine() in the
-// scalar order, from the pinned rule (arithmetic.h); its operands are still
-// the old ones, since nothing of the pair has been stored.
+// The row is walked in its safe direction, point i of the walk at
+// first + direction*i, its present operand `offset` points away (towards the
+// side not yet written). A vector of consecutive points has all its operands
+// loaded before its results are stored, so each lane computes
+// fl(fl(1 - q)*a + fl(q*b)) on the old values, exactly as combine() does. A
+// vector with a NaN result is redone by combine() point by point in the
+// walk's order, from the pinned rule (arithmetic.h); nothing of it has been
+// stored, so its operands are still the old ones.
 
 namespace tarnwick::engine {
 
-#if defined(TARNWICK_ROW_SSE2)
+namespace {
 
-void combine_downward_in_place(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
-    const __m128d absent_factor = _mm_set1_pd(1 - q), present_factor = _mm_set1_pd(q);
-    std::ptrdiff_t i = 0;
-    for (; i + 2 <= count; i += 2) {
-        double* const pair = top - i - 1;  // pair[1] = top[-i], pair[0] = top[-i - 1]
-        const __m128d absent = _mm_loadu_pd(pair), present = _mm_loadu_pd(pair - distance);
-        const __m128d value = _mm_add_pd(_mm_mul_pd(absent_factor, absent), _mm_mul_pd(present_factor, present));
-        if (_mm_movemask_pd(_mm_cmpunord_pd(value, value)) == 0) {
-            _mm_storeu_pd(pair, value);
-        } else {
-            pair[1] = combine(q, pair[1], pair[1 - distance]);
-            pair[0] = combine(q, pair[0], pair[-distance]);
-        }
+void combine_points(double q, double* first, std::ptrdiff_t from, std::ptrdiff_t to, std::ptrdiff_t direction,
+                    std::ptrdiff_t offset) noexcept {
+    for (std::ptrdiff_t i = from; i < to; ++i) {
+        double* const point = first + direction * i;
+        *point = combine(q, *point, point[offset]);
     }
-    for (; i < count; ++i) top[-i] = combine(q, top[-i], top[-i - distance]);
 }
 
-void combine_upward_in_place(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+#if defined(TARNWICK_ROW_VECTORS)
+
+// SSE2, the baseline wherever x86 is built: two points at a time.
+std::ptrdiff_t combine_pairs(double q, double* first, std::ptrdiff_t count, std::ptrdiff_t direction,
+                             std::ptrdiff_t offset) noexcept {
     const __m128d absent_factor = _mm_set1_pd(1 - q), present_factor = _mm_set1_pd(q);
     std::ptrdiff_t i = 0;
     for (; i + 2 <= count; i += 2) {
-        double* const pair = bottom + i;
-        const __m128d absent = _mm_loadu_pd(pair), present = _mm_loadu_pd(pair + distance);
+        double* const lowest = direction > 0 ? first + i : first - i - 1;
+        const __m128d absent = _mm_loadu_pd(lowest), present = _mm_loadu_pd(lowest + offset);
         const __m128d value = _mm_add_pd(_mm_mul_pd(absent_factor, absent), _mm_mul_pd(present_factor, present));
         if (_mm_movemask_pd(_mm_cmpunord_pd(value, value)) == 0) {
-            _mm_storeu_pd(pair, value);
+            _mm_storeu_pd(lowest, value);
         } else {
-            pair[0] = combine(q, pair[0], pair[distance]);
-            pair[1] = combine(q, pair[1], pair[1 + distance]);
+            combine_points(q, first, i, i + 2, direction, offset);
         }
     }
-    for (; i < count; ++i) bottom[i] = combine(q, bottom[i], bottom[i + distance]);
+    return i;
+}
+
+// AVX2 (not FMA), where the CPU has it: four points at a time. Internal
+// linkage, so no copy of it can be shared with baseline code.
+TARNWICK_TARGET("avx2")
+std::ptrdiff_t combine_quads(double q, double* first, std::ptrdiff_t count, std::ptrdiff_t direction,
+                             std::ptrdiff_t offset) noexcept {
+    const __m256d absent_factor = _mm256_set1_pd(1 - q), present_factor = _mm256_set1_pd(q);
+    std::ptrdiff_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        double* const lowest = direction > 0 ? first + i : first - i - 3;
+        const __m256d absent = _mm256_loadu_pd(lowest), present = _mm256_loadu_pd(lowest + offset);
+        const __m256d value =
+            _mm256_add_pd(_mm256_mul_pd(absent_factor, absent), _mm256_mul_pd(present_factor, present));
+        if (_mm256_movemask_pd(_mm256_cmp_pd(value, value, _CMP_UNORD_Q)) == 0) {
+            _mm256_storeu_pd(lowest, value);
+        } else {
+            combine_points(q, first, i, i + 4, direction, offset);
+        }
+    }
+    return i;
+}
+
+void combine_walk(double q, double* first, std::ptrdiff_t count, std::ptrdiff_t direction,
+                  std::ptrdiff_t offset) noexcept {
+    const std::ptrdiff_t done = count >= 8 && cpu_runs_avx2() ? combine_quads(q, first, count, direction, offset)
+                                                              : combine_pairs(q, first, count, direction, offset);
+    combine_points(q, first, done, count, direction, offset);
 }
 
 #else
 
-void combine_downward_in_place(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
-    for (std::ptrdiff_t i = 0; i < count; ++i) top[-i] = combine(q, top[-i], top[-i - distance]);
-}
-
-void combine_upward_in_place(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
-    for (std::ptrdiff_t i = 0; i < count; ++i) bottom[i] = combine(q, bottom[i], bottom[i + distance]);
+void combine_walk(double q, double* first, std::ptrdiff_t count, std::ptrdiff_t direction,
+                  std::ptrdiff_t offset) noexcept {
+    combine_points(q, first, 0, count, direction, offset);
 }
 
 #endif
+
+}  // namespace
+
+void combine_downward_in_place(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+    combine_walk(q, top, count, -1, -distance);
+}
+
+void combine_upward_in_place(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+    combine_walk(q, bottom, count, +1, distance);
+}
 
 }  // namespace tarnwick::engine
