@@ -72,30 +72,60 @@ std::ptrdiff_t combine_quads(double q, double* first, std::ptrdiff_t count, std:
     return i;
 }
 
-void combine_walk(double q, double* first, std::ptrdiff_t count, std::ptrdiff_t direction,
+RowKernel fastest_row_kernel(std::ptrdiff_t count) noexcept {
+    return count >= 8 && cpu_runs_avx2() ? RowKernel::avx2 : RowKernel::sse2;
+}
+
+void combine_walk(RowKernel kernel, double q, double* first, std::ptrdiff_t count, std::ptrdiff_t direction,
                   std::ptrdiff_t offset) noexcept {
-    const std::ptrdiff_t done = count >= 8 && cpu_runs_avx2() ? combine_quads(q, first, count, direction, offset)
-                                                              : combine_pairs(q, first, count, direction, offset);
+    std::ptrdiff_t done = 0;
+    if (kernel == RowKernel::avx2) done = combine_quads(q, first, count, direction, offset);
+    if (kernel == RowKernel::sse2) done = combine_pairs(q, first, count, direction, offset);
     combine_points(q, first, done, count, direction, offset);
 }
 
+bool vectors_built() noexcept { return true; }
+
 #else
 
-void combine_walk(double q, double* first, std::ptrdiff_t count, std::ptrdiff_t direction,
+RowKernel fastest_row_kernel(std::ptrdiff_t) noexcept { return RowKernel::points; }
+
+void combine_walk(RowKernel, double q, double* first, std::ptrdiff_t count, std::ptrdiff_t direction,
                   std::ptrdiff_t offset) noexcept {
     combine_points(q, first, 0, count, direction, offset);
 }
+
+bool vectors_built() noexcept { return false; }
 
 #endif
 
 }  // namespace
 
+bool row_kernel_supported(RowKernel kernel) noexcept {
+    switch (kernel) {
+        case RowKernel::points: return true;
+        case RowKernel::sse2: return vectors_built();
+        case RowKernel::avx2: return vectors_built() && cpu_runs_avx2();
+    }
+    return false;
+}
+
+void combine_downward_in_place_with(RowKernel kernel, double q, double* top, std::ptrdiff_t count,
+                                    std::ptrdiff_t distance) noexcept {
+    combine_walk(kernel, q, top, count, -1, -distance);
+}
+
+void combine_upward_in_place_with(RowKernel kernel, double q, double* bottom, std::ptrdiff_t count,
+                                  std::ptrdiff_t distance) noexcept {
+    combine_walk(kernel, q, bottom, count, +1, distance);
+}
+
 void combine_downward_in_place(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
-    combine_walk(q, top, count, -1, -distance);
+    combine_walk(fastest_row_kernel(count), q, top, count, -1, -distance);
 }
 
 void combine_upward_in_place(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
-    combine_walk(q, bottom, count, +1, distance);
+    combine_walk(fastest_row_kernel(count), q, bottom, count, +1, distance);
 }
 
 }  // namespace tarnwick::engine

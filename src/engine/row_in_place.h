@@ -16,4 +16,13 @@ void combine_downward_in_place(double q, double* top, std::ptrdiff_t count, std:
 // with distance >= 0: from the bottom up.
 void combine_upward_in_place(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept;
 
+// The same with one kernel forced, for tests: the point-by-point loop, the
+// SSE2 pairs and the AVX2 quads (each where the build and the CPU have it).
+enum class RowKernel { points, sse2, avx2 };
+bool row_kernel_supported(RowKernel kernel) noexcept;
+void combine_downward_in_place_with(RowKernel kernel, double q, double* top, std::ptrdiff_t count,
+                                    std::ptrdiff_t distance) noexcept;
+void combine_upward_in_place_with(RowKernel kernel, double q, double* bottom, std::ptrdiff_t count,
+                                  std::ptrdiff_t distance) noexcept;
+
 }  // namespace tarnwick::engine
