@@ -386,9 +386,11 @@ private:
     // where pieces pay). The band: where every p is in [0, 1] rows are
     // monotone and at most 1, and above the last exact 1.0 of a lower count
     // rounding keeps the upper tail at 1 - j*2^-53 for small j instead of
-    // reaching 1, over a range of thresholds that grows with the count; from
-    // 1 - 2^-48 up there are at most 33 such values, one piece each (a lower
-    // floor makes more, shorter pieces, which cost more than their points).
+    // reaching 1, over a range of thresholds that grows with the count. The
+    // band starts from 1 - 2^-48 (a lower floor makes more, shorter pieces,
+    // which cost more than their points); a piece's value drifts down by an
+    // ulp now and then as it is chained, so the pieces grow slowly in number
+    // with the count, and past kCapacity the lowest go back into the segment.
     bool settle(const Range& needed) noexcept {
         above_.drop_above(needed.hi);
         above_.extend_down_to(segment_.hi + 1);
