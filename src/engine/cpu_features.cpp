@@ -1,7 +1,5 @@
 #include "cpu_features.h"
 
-#include <atomic>
-
 #if defined(TARNWICK_X86)
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <immintrin.h>
@@ -11,15 +9,9 @@
 #endif
 #endif
 
-namespace tarnwick::engine {
+namespace tarnwick::engine::cpu {
 
 namespace {
-
-enum Feature : unsigned {
-    kDetected = 1u << 0,  // so that a CPU with none of the extensions is not 0, "not yet known"
-    kAvx2 = 1u << 1,
-    kAvx512f = 1u << 2,
-};
 
 #if defined(TARNWICK_X86)
 
@@ -74,24 +66,14 @@ unsigned detect() noexcept { return kDetected; }
 
 #endif
 
-// Constant-initialised, so no constructor runs at load time. Relaxed is
-// enough: every thread that detects finds the same value, so a race only
-// repeats the detection.
+}  // namespace
+
 std::atomic<unsigned> detected_features{0};
 
-unsigned features() noexcept {
-    unsigned found = detected_features.load(std::memory_order_relaxed);
-    if (found == 0) {
-        found = detect();
-        detected_features.store(found, std::memory_order_relaxed);
-    }
+unsigned detect_and_remember() noexcept {
+    const unsigned found = detect();
+    detected_features.store(found, std::memory_order_relaxed);
     return found;
 }
 
-}  // namespace
-
-bool cpu_runs_avx2() noexcept { return features() & kAvx2; }
-
-bool cpu_runs_avx512f() noexcept { return features() & kAvx512f; }
-
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::engine::cpu

@@ -4,6 +4,7 @@
 
 #include "engine.h"
 
+#include "arithmetic.h"
 #include "dense_block.h"
 #include "lattice.h"
 #include "noinline.h"
@@ -17,6 +18,10 @@
 namespace tarnwick::engine {
 
 namespace {
+
+// Up to three variables (four leaves) the recursion itself costs less than
+// any choice between strategies.
+constexpr int kPlainUpTo = 3;
 
 // Measured on AVX-512 (2.8 leaves/ns): up to 10 variables every leaf costs
 // less than looking for a shortcut; up to 18 (50 us), less than building
@@ -38,6 +43,13 @@ double every_leaf_in_the_middle(int n, const double* p) noexcept {
     double value = 1 - p[0];
     for (int k = 1; k < n; ++k) value = chain_step(value, p[k]);
     return value;
+}
+
+// The recursion as written, for n >= 1; a NaN threshold fails both of the
+// leaf's comparisons whatever its payload.
+double plain_recursion(int n, double x, const double* p, const double* w) noexcept {
+    if (n == 1) return leaf(x, p[0], w[0]);
+    return combine(p[n - 1], plain_recursion(n - 1, x, p, w), plain_recursion(n - 1, x - w[n - 1], p, w));
 }
 
 bool all_finite(int n, const double* w) noexcept {
@@ -68,6 +80,7 @@ TARNWICK_NOINLINE double through_step_tables(int n, double x, const double* p, c
 double evaluate(int n, double x, const double* p, const double* w) noexcept {
     if (n < 0) return std::numeric_limits<double>::quiet_NaN();
     if (n == 0) return empty_sum(x);
+    if (n <= kPlainUpTo) return plain_recursion(n, x, p, w);
     if (std::isnan(x)) return every_leaf_in_the_middle(n, p);
     // The shortcuts below invert subtractions, which needs finite weights;
     // plain enumeration is exact for everything else.
