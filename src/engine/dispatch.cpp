@@ -67,12 +67,30 @@ bool uniform_at_root(int n, double x, const double* p, const double* w, double& 
 }
 
 // Tables up to the largest count that fits for this root, then the walk
-// above them; the table's 37 KiB live only in this frame.
+// above them; the table lives only in this frame.
+template <int Capacity>
 TARNWICK_NOINLINE double through_step_tables(int n, double x, const double* p, const double* w) noexcept {
-    StepTable table;
+    StoredStepTable<Capacity> stored;
+    StepTable& table = stored.table;
     table.build(n, p, w, ReachableThresholds(n, x, w));
     if (table.count() == n) return table.value_at(x);
     return walk_above_table(n, x, p, w, table);
+}
+
+// A table of 2^11 steps (37 KiB) keeps a call with up to 24 variables within
+// 64 KiB, and leaves room for a walk of 800 levels within 256 KiB. From 25
+// to 64 variables, where a walk above a full table is at most 51 levels and
+// costs most, a table of 2^13 steps (147 KiB) two counts higher halves it
+// twice: measured x1.9 at 28 variables and x2.4 at 32 (below 25 building it
+// costs more than it saves).
+constexpr int kSmallCount = 24;
+constexpr int kLargeTableUpTo = 64;
+constexpr int kSmallTable = 1 << 11;
+constexpr int kLargeTable = 1 << 13;
+
+double through_step_tables(int n, double x, const double* p, const double* w) noexcept {
+    return n > kSmallCount && n <= kLargeTableUpTo ? through_step_tables<kLargeTable>(n, x, p, w)
+                                                   : through_step_tables<kSmallTable>(n, x, p, w);
 }
 
 }  // namespace

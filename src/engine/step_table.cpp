@@ -45,7 +45,7 @@ void StepTable::start(double p0, double w0) noexcept {
 // the other sequence is spent).
 bool StepTable::extend(double q, double v) noexcept {
     const int m = size_;
-    if (2 * m > kCapacity) return false;
+    if (2 * m > capacity_) return false;
     const double old_below = below_;
     int i = m - 1;                                      // own breakpoints, keys_[i]
     int j = m - 1;                                      // pulled-back breakpoints
@@ -116,10 +116,10 @@ void StepTable::keep_within(double lowest, double highest) noexcept {
 void StepTable::index_buckets() noexcept {
     index_origin_ = size_ > 0 ? keys_[0] : 0.0;
     const double span = size_ > 0 ? keys_[size_ - 1] - index_origin_ : 0.0;
-    index_scale_ = span > 0 && span < std::numeric_limits<double>::max() ? (kBuckets - 1) / span : 0.0;
+    index_scale_ = span > 0 && span < std::numeric_limits<double>::max() ? (capacity_ - 1) / span : 0.0;
     for (int i = size_; i < size_ + kScan; ++i) keys_[i] = std::numeric_limits<double>::quiet_NaN();
     int key = 0;
-    for (int b = 0; b <= kBuckets; ++b) {
+    for (int b = 0; b <= capacity_; ++b) {
         while (key < size_ && bucket(keys_[key]) < b) ++key;
         first_in_bucket_[b] = static_cast<unsigned short>(key);
     }

@@ -38,13 +38,20 @@ namespace tarnwick::engine {
 
 class StepTable {
 public:
-    // Breakpoints held at most: 2048 keys and values, 32 KiB, and a 4 KiB index.
-    static constexpr int kCapacity = 2048;
+    // Keys read past the last one by a lookup: storage for keys holds
+    // capacity + kScan doubles.
+    static constexpr int kScan = 4;
+
+    // Storage for `capacity` breakpoints: keys (capacity + kScan), values
+    // (capacity) and the bucket index (capacity + 1), kept by the caller.
+    StepTable(double* keys, double* values, unsigned short* first_in_bucket, int capacity) noexcept
+        : keys_(keys), values_(values), first_in_bucket_(first_in_bucket), capacity_(capacity) {}
 
     // The table of the largest count K <= max_count whose table fits; K >= 1.
     // Exact at the thresholds `reach` allows at count K.
     void build(int max_count, const double* p, const double* w, ReachableThresholds reach) noexcept;
 
+    int capacity() const noexcept { return capacity_; }
     int count() const noexcept { return count_; }
     int pieces() const noexcept { return size_; }
 
@@ -70,23 +77,34 @@ private:
     void keep_within(double lowest, double highest) noexcept;
     void index_buckets() noexcept;
 
-    static constexpr int kBuckets = 2048;
-    static constexpr int kScan = 4;
+    // As many buckets as breakpoints fit.
     int bucket(double t) const noexcept {
         const double scaled = (t - index_origin_) * index_scale_;
         if (!(scaled >= 1)) return 0;  // also -inf, and inf * 0 when the scale is 0
-        if (scaled >= kBuckets - 1) return kBuckets - 1;
+        if (scaled >= capacity_ - 1) return capacity_ - 1;
         return static_cast<int>(scaled);
     }
 
-    double keys_[kCapacity + kScan];
-    double values_[kCapacity];
+    double* keys_;
+    double* values_;
+    unsigned short* first_in_bucket_;  // keys in lower buckets
+    int capacity_;
     double below_ = 0;  // the value below the first breakpoint
     int size_ = 0;
     int count_ = 0;
     double index_origin_ = 0;
     double index_scale_ = 0;
-    unsigned short first_in_bucket_[kBuckets + 1];  // keys in lower buckets
+};
+
+// A table with its storage, for a capacity fixed at compile time (at most
+// 65535: the index counts keys in 16 bits).
+template <int Capacity>
+struct StoredStepTable {
+    static_assert(Capacity >= 2 && Capacity <= 65535, "the index counts keys in 16 bits");
+    double keys[static_cast<unsigned>(Capacity + StepTable::kScan)];
+    double values[static_cast<unsigned>(Capacity)];
+    unsigned short first_in_bucket[static_cast<unsigned>(Capacity + 1)];
+    StepTable table{keys, values, first_in_bucket, Capacity};
 };
 
 }  // namespace tarnwick::engine

@@ -66,10 +66,12 @@ private:
 
 // Sets of the cache for a walk of `depth` levels: about one entry for every
 // 16 nodes of the full tree above the cached levels, so a short walk pays
-// little to clear it.
-unsigned repeat_sets(int depth) noexcept {
+// little to clear it; and it shares the call's 256 KiB with the table below
+// it, half as many sets beside a table larger than 2^11 steps.
+unsigned repeat_sets(int depth, const StepTable& table) noexcept {
+    const unsigned most = table.capacity() > (1 << 11) ? kMaxRepeatSets / 2 : kMaxRepeatSets;
     unsigned sets = 4;
-    for (int level = 12; level < depth && sets < kMaxRepeatSets; ++level) sets *= 2;
+    for (int level = 12; level < depth && sets < most; ++level) sets *= 2;
     return sets;
 }
 
@@ -80,7 +82,7 @@ double walk_above_table(int n, double x, const double* p, const double* w, const
     const int depth = n - table.count();
     auto* const levels = static_cast<UniformLevel*>(
         TARNWICK_STACK_ALLOCATE(static_cast<std::size_t>(depth) * sizeof(UniformLevel)));
-    const unsigned sets = repeat_sets(depth);
+    const unsigned sets = repeat_sets(depth, table);
     auto* const entries = static_cast<RepeatCache::Entry*>(
         TARNWICK_STACK_ALLOCATE(RepeatCache::kWays * static_cast<std::size_t>(sets) * sizeof(RepeatCache::Entry)));
     RepeatCache repeats(entries, sets);

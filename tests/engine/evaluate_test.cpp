@@ -84,6 +84,23 @@ TEST(Evaluate, MatchesTheLiteralRecursionOnFamiliesBeyondDenseCounts) {
     }
 }
 
+// Past 24 variables the step table is four times larger; its first count,
+// dense and in a tail (a full table and a walk above it).
+TEST(Evaluate, MatchesTheLiteralRecursionAboveTheLargerTable) {
+    std::mt19937_64 rng(0x7a72'6e77'6963'6b03);
+    for (const Family& f : {kFamilies[0], kFamilies[2]}) {
+        Case c;
+        c.n = 25;
+        for (int i = 0; i < c.n; ++i) {
+            c.p.push_back(uniform(rng, 0, 1));
+            c.w.push_back(f.weight(rng));
+        }
+        c.x = f.threshold(mean_of(c.p, c.w), standard_deviation_of(c.p, c.w), total_of(c.w));
+        EXPECT_TRUE(same_bits(subr(c.n, c.x, c.p.data(), c.w.data()), literal_recursion(c.n, c.x, c.p.data(), c.w.data())))
+            << f.name << "\n" << describe(c);
+    }
+}
+
 struct Golden {
     const char* why;
     double x;

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -55,17 +56,19 @@ TEST(StepTable, MatchesTheRecursionAtAndAroundEveryStep) {
     std::mt19937_64 rng(52);
     for (int i = 0; i < 2000; ++i) {
         const Case c = with_finite_weights(generator.next(11));
-        engine::StepTable table;
+        engine::StoredStepTable<2048> stored;
+        engine::StepTable& table = stored.table;
         table.build(c.n, c.p.data(), c.w.data(), engine::ReachableThresholds::everywhere());
         ASSERT_EQ(table.count(), c.n) << "at most 2^n steps, and 2^11 fit";
         for (double t : probes(c, rng)) expect_table_matches(table, c, t);
     }
 }
 
-// Random real weights give 2^k distinct steps: the table stops at the
-// largest count that fits, the one whose doubling would not, and is exact
-// there.
-TEST(StepTable, StopsAtTheLargestCountThatFits) {
+// Random real weights give 2^k distinct steps: a table stops at the largest
+// count that fits, the one whose doubling would not, and is exact there;
+// for both capacities the engine uses (its index as wide as its keys).
+template <int Capacity>
+void expect_largest_count_that_fits() {
     std::mt19937_64 rng(53);
     std::uniform_real_distribution<double> unit(0, 1), weight(0, 3);
     Case c;
@@ -75,14 +78,20 @@ TEST(StepTable, StopsAtTheLargestCountThatFits) {
         c.w.push_back(weight(rng));
     }
     c.x = 9.5;
-    engine::StepTable table;
+    auto stored = std::make_unique<engine::StoredStepTable<Capacity>>();
+    engine::StepTable& table = stored->table;
     table.build(c.n, c.p.data(), c.w.data(), engine::ReachableThresholds::everywhere());
     EXPECT_LT(table.count(), c.n);
     EXPECT_EQ(table.pieces(), 1 << table.count()) << "every subset sum distinct";
-    EXPECT_LE(table.pieces(), engine::StepTable::kCapacity);
-    EXPECT_GT(2 * table.pieces(), engine::StepTable::kCapacity);
+    EXPECT_LE(table.pieces(), table.capacity());
+    EXPECT_GT(2 * table.pieces(), table.capacity());
     for (double t : probes(c, rng)) expect_table_matches(table, c, t);
     for (int i = 0; i < 500; ++i) expect_table_matches(table, c, weight(rng) * 6 - 1);
+}
+
+TEST(StepTable, StopsAtTheLargestCountThatFits) {
+    expect_largest_count_that_fits<1 << 11>();
+    expect_largest_count_that_fits<1 << 13>();
 }
 
 // Built for a root, the table need only be exact where the root reaches:
@@ -98,7 +107,8 @@ TEST(StepTable, BuiltForARootHoldsOnlyWhatTheRootReaches) {
     }
     for (double x : {2.5, -0.25, 0.0, 1e300}) {
         c.x = x;
-        engine::StepTable table;
+        engine::StoredStepTable<2048> stored;
+        engine::StepTable& table = stored.table;
         table.build(c.n, c.p.data(), c.w.data(), engine::ReachableThresholds(c.n, c.x, c.w.data()));
         ASSERT_EQ(table.count(), c.n) << "x = " << hex(x);
         EXPECT_TRUE(same_bits(table.value_at(c.x), MemoisedRecursion(c.p, c.w)(c.x))) << "x = " << hex(x);
