@@ -1,6 +1,7 @@
 // The result does not depend on the calling thread's floating-point mode, and
-// the caller gets its mode back. Built with -frounding-math so the reference
-// computed here under a changed mode is really computed in that mode.
+// the caller gets its mode back. Built with -frounding-math so that the plain
+// arithmetic computed here under a changed mode is really computed in that
+// mode.
 #include "oracle/literal_recursion.h"
 #include "oracle/random_cases.h"
 #include "support/bits.h"
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
-#include <cstring>
+#include <cstdint>
+#include <limits>
+#include <ostream>
 #include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -21,35 +24,75 @@
 namespace tarnwick::test {
 namespace {
 
+// The mode registers, read and written here independently of the library.
+#if defined(__aarch64__)
+std::uint64_t fpcr() {
+    std::uint64_t value;
+    __asm__ volatile("mrs %0, fpcr" : "=r"(value));
+    return value;
+}
+
+// False where the processor, or its emulator, does not keep the bits.
+bool set_fpcr_bits(std::uint64_t bits) {
+    const std::uint64_t value = fpcr() | bits;
+    __asm__ volatile("msr fpcr, %0" : : "r"(value) : "memory");
+    return (fpcr() & bits) == bits;
+}
+#endif
+
+#if defined(__s390x__)
+constexpr unsigned kFpcFlags = 0x00F8'0000;
+constexpr unsigned kFpcBinaryRounding = 0x7;
+#endif
+
 // What a caller could observe of its own mode; the sticky flags excluded.
-struct ModeState {
-    int rounding = std::fegetround();
+std::vector<std::uint64_t> observable_mode() {
+    std::vector<std::uint64_t> mode{static_cast<std::uint64_t>(std::fegetround())};
 #if defined(__GLIBC__)
-    int traps = fegetexcept();
+    mode.push_back(static_cast<std::uint64_t>(fegetexcept()));
 #endif
 #if defined(TARNWICK_TEST_MXCSR)
-    unsigned control = _mm_getcsr() & ~0x3Fu;
+    mode.push_back(_mm_getcsr() & ~0x3Fu);
+#elif defined(__aarch64__)
+    mode.push_back(fpcr());
+#elif defined(__s390x__)
+    mode.push_back(__builtin_s390_efpc() & ~kFpcFlags);
 #endif
-    bool operator==(const ModeState& other) const { return std::memcmp(this, &other, sizeof *this) == 0; }
-};
+    return mode;
+}
 
 struct Mode {
     const char* name;
-    void (*enter)();
-    bool can_run_the_reference;  // false where the reference itself would trap
+    bool (*enter)();                // false where the thread cannot be put in the mode
+    bool can_run_plain_arithmetic;  // false where the test's own arithmetic would trap
 };
 
+void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
+
 const Mode kModes[] = {
-    {"upward rounding", [] { std::fesetround(FE_UPWARD); }, true},
-    {"downward rounding", [] { std::fesetround(FE_DOWNWARD); }, true},
-    {"rounding toward zero", [] { std::fesetround(FE_TOWARDZERO); }, true},
+    {"UpwardRounding", [] { return std::fesetround(FE_UPWARD) == 0; }, true},
+    {"DownwardRounding", [] { return std::fesetround(FE_DOWNWARD) == 0; }, true},
+    {"RoundingTowardZero", [] { return std::fesetround(FE_TOWARDZERO) == 0; }, true},
 #if defined(TARNWICK_TEST_MXCSR)
     // What loading any library built with fast-math does to a process.
-    {"flush-to-zero and denormals-are-zero", [] { _mm_setcsr(_mm_getcsr() | 0x8040u); }, true},
+    {"FlushToZeroAndDenormalsAreZero", [] { _mm_setcsr(_mm_getcsr() | 0x8040u); return true; }, true},
+#elif defined(__aarch64__)
+    // FPCR.FZ, which a library built with fast-math sets when it is loaded.
+    {"FlushToZero", [] { return set_fpcr_bits(1u << 24); }, true},
+    // FPCR.DN: every NaN result the default NaN, whatever the operands.
+    {"DefaultNaN", [] { return set_fpcr_bits(1u << 25); }, true},
+#elif defined(__s390x__)
+    // The binary rounding mode 7, which fesetround cannot set.
+    {"RoundingToPrepareForShorterPrecision",
+     [] {
+         __builtin_s390_sfpc(__builtin_s390_efpc() | kFpcBinaryRounding);
+         return (__builtin_s390_efpc() & kFpcBinaryRounding) == kFpcBinaryRounding;
+     },
+     true},
 #endif
 #if defined(__GLIBC__)
-    {"invalid, divide-by-zero and overflow trapping",
-     [] { feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW); }, false},
+    {"InvalidDivideByZeroAndOverflowTrapping",
+     [] { return feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != -1; }, false},
 #endif
 };
 
@@ -59,59 +102,80 @@ std::vector<Case> mode_sensitive_cases() {
     cases.push_back({2, 0, {1, 0x1p-1060}, {2, -5}});
     // A probability of 0.1 makes 1 - q inexact, so every rounding mode shows.
     cases.push_back({3, 2.5, {0.1, 0.1, 0.1}, {1, 1, 1}});
+    // NaNs with payloads, which the default-NaN mode would all replace.
     CaseGenerator generator(21);
     for (int i = 0; i < 300; ++i) cases.push_back(generator.next(10));
     return cases;
 }
 
-class FpEnvironment : public ::testing::Test {
+// inf - inf at the root raises invalid, 1 - 0.1 inexact; neither underflow.
+const Case kInvalidOperation{3, 1.5, {0.1, 0.3, std::numeric_limits<double>::infinity()}, {1, 1, 1}};
+
+int flags_raised_by_subr(const Case& c) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    subr(c.n, c.x, c.p.data(), c.w.data());
+    return std::fetestexcept(FE_ALL_EXCEPT);
+}
+
+// Each test runs in one mode, entered in SetUp after what the default mode
+// gives has been computed.
+class FpEnvironment : public ::testing::TestWithParam<Mode> {
 protected:
-    void SetUp() override { std::fegetenv(&default_environment_); }
+    void SetUp() override {
+        std::fegetenv(&default_environment_);
+        for (const Case& c : cases_) {
+            library_bits_.push_back(bits_of(subr(c.n, c.x, c.p.data(), c.w.data())));
+            plain_bits_.push_back(bits_of(host_recursion(c.n, c.x, c.p.data(), c.w.data())));
+        }
+        default_flags_ = flags_raised_by_subr(kInvalidOperation);
+        if (!GetParam().enter()) {
+            GTEST_SKIP() << GetParam().name << " cannot be entered: this processor, or its emulator, does not keep the mode";
+        }
+    }
     void TearDown() override { std::fesetenv(&default_environment_); }
+
     std::fenv_t default_environment_;
+    const std::vector<Case> cases_ = mode_sensitive_cases();
+    std::vector<std::uint64_t> library_bits_, plain_bits_;
+    int default_flags_ = 0;
 };
 
-TEST_F(FpEnvironment, ResultIgnoresTheCallersModeWhichIsRestored) {
-    const std::vector<Case> cases = mode_sensitive_cases();
-    std::vector<std::uint64_t> expected;
-    for (const Case& c : cases) expected.push_back(bits_of(subr(c.n, c.x, c.p.data(), c.w.data())));
-
-    for (const Mode& mode : kModes) {
-        mode.enter();
-        const ModeState before;
-        bool reference_moved = false;
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            const Case& c = cases[i];
-            double out = 0;
-            cdf(&c.n, &c.x, c.p.data(), c.w.data(), &out);
-            EXPECT_EQ(bits_of(subr(c.n, c.x, c.p.data(), c.w.data())), expected[i]) << mode.name << "\n" << describe(c);
-            EXPECT_EQ(bits_of(out), expected[i]) << mode.name << "\n" << describe(c);
-            if (mode.can_run_the_reference) {
-                reference_moved |= bits_of(literal_recursion(c.n, c.x, c.p.data(), c.w.data())) != expected[i];
-            }
+TEST_P(FpEnvironment, ResultIgnoresTheCallersModeWhichIsRestored) {
+    const std::vector<std::uint64_t> mode_before = observable_mode();
+    bool plain_arithmetic_moved = false;
+    for (std::size_t i = 0; i < cases_.size(); ++i) {
+        const Case& c = cases_[i];
+        double out = 0;
+        cdf(&c.n, &c.x, c.p.data(), c.w.data(), &out);
+        EXPECT_EQ(bits_of(subr(c.n, c.x, c.p.data(), c.w.data())), library_bits_[i]) << describe(c);
+        EXPECT_EQ(bits_of(out), library_bits_[i]) << describe(c);
+        if (GetParam().can_run_plain_arithmetic) {
+            plain_arithmetic_moved |= bits_of(host_recursion(c.n, c.x, c.p.data(), c.w.data())) != plain_bits_[i];
         }
-        EXPECT_TRUE(ModeState{} == before) << mode.name << ": the caller's mode was not restored";
-        // The cases would catch a missing switch: in this mode plain
-        // arithmetic gives other bits for at least one of them.
-        if (mode.can_run_the_reference) {
-            EXPECT_TRUE(reference_moved) << mode.name;
-        }
-        std::fesetenv(&default_environment_);
+    }
+    EXPECT_EQ(observable_mode(), mode_before) << "the caller's mode was not restored";
+    // The cases would catch a missing switch: in this mode plain arithmetic
+    // gives other bits for at least one of them.
+    if (GetParam().can_run_plain_arithmetic) {
+        EXPECT_TRUE(plain_arithmetic_moved);
     }
 }
 
-// The evaluation's sticky flags reach the caller, as they would in the
-// default mode, where the library does not touch the environment at all.
-TEST_F(FpEnvironment, FlagsRaisedByTheEvaluationAreKept) {
-    const double p[] = {0.1, 0.3}, w[] = {1, 1};
-    for (const Mode& mode : kModes) {
-        mode.enter();
-        std::feclearexcept(FE_ALL_EXCEPT);
-        subr(2, 1.5, p, w);
-        EXPECT_NE(std::fetestexcept(FE_INEXACT), 0) << mode.name;
-        std::fesetenv(&default_environment_);
-    }
+// The flags the evaluation raises reach the caller exactly as in the default
+// mode, where the library does not touch the environment at all; they are
+// set, not raised, so a caller that traps invalid gets no trap; and the
+// caller's own flags stay.
+TEST_P(FpEnvironment, FlagsAreTheDefaultModesSetWithoutTrapping) {
+    ASSERT_NE(default_flags_ & FE_INVALID, 0) << "the case must raise a flag that can trap";
+    ASSERT_EQ(default_flags_ & FE_UNDERFLOW, 0) << "the caller's own flag must be one the case does not raise";
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::feraiseexcept(FE_UNDERFLOW);
+    subr(kInvalidOperation.n, kInvalidOperation.x, kInvalidOperation.p.data(), kInvalidOperation.w.data());
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), default_flags_ | FE_UNDERFLOW);
 }
+
+INSTANTIATE_TEST_SUITE_P(CallerModes, FpEnvironment, ::testing::ValuesIn(kModes),
+                         [](const ::testing::TestParamInfo<Mode>& mode) { return std::string(mode.param.name); });
 
 }  // namespace
 }  // namespace tarnwick::test

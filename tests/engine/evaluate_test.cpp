@@ -19,6 +19,9 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+// NaNs told apart by their payloads.
+const double kQuietA = from_bits(0x7ff8'0000'0000'0a00), kNegativeQuietB = from_bits(0xfff8'0000'0000'0b00);
+const double kSignallingA = from_bits(0x7ff0'0000'0000'0a00), kSignallingB = from_bits(0x7ff4'0000'0000'0b00);
 
 // Counts to 16 are mostly enumerated; 17 to 20 go through the shortcuts.
 TEST(Evaluate, MatchesTheLiteralRecursionOnRandomInputs) {
@@ -180,6 +183,18 @@ const Edge kEdges[] = {
     {"two variables, at the total", 3, {0.5, 0.25}, {1, 2}, 1},
     {"NaN threshold: every leaf 1 - p[0]", kNaN, {0.5, 0.25, 0.75}, {1, 2, 3}, 0x1p-1},
     {"+inf threshold, finite weights: every leaf 1", kInf, {0.5, 0.25, 0.75}, {1, 2, 3}, 1},
+    // The NaN rule, where processors differ: AArch64 prefers a signalling
+    // operand to a quiet one and its default NaN is positive, x86 takes the
+    // first operand and its default NaN is negative.
+    {"signalling q times the quiet NaN of p[0]: q's, quieted", 1.5, {kQuietA, kSignallingB}, {1, 1},
+     from_bits(0x7ffc'0000'0000'0b00)},
+    {"quiet q meets p[0]'s signalling NaN, quieted: q's, sign and all", 1.5, {kSignallingA, kNegativeQuietB}, {1, 1},
+     kNegativeQuietB},
+    {"signalling q at the root, quiet NaNs below it: the root's, quieted", 0.5, {kQuietA, 0.25, kSignallingB},
+     {1, 1, 1}, from_bits(0x7ffc'0000'0000'0b00)},
+    {"infinite q times the quiet NaN of p[0], added to -inf: the NaN", 1.5, {kQuietA, kInf}, {1, 1}, kQuietA},
+    {"0 * inf at a node: the default NaN, negative", -1, {0.5, kInf}, {1, 1}, from_bits(0xfff8'0000'0000'0000)},
+    {"inf - inf at a node: the default NaN, negative", 5, {0.5, -kInf}, {1, 1}, from_bits(0xfff8'0000'0000'0000)},
 };
 
 TEST(Evaluate, EdgeCases) {
