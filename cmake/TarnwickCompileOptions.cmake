@@ -30,8 +30,15 @@ endfunction()
 include(CheckCXXCompilerFlag)
 # Frames sized at run time (the lattice row, the walk's levels) probe every
 # page they take, so a call given too little stack faults at the guard page
-# instead of writing past it.
-check_cxx_compiler_flag(-fstack-clash-protection TARNWICK_HAS_STACK_CLASH_PROTECTION)
+# instead of writing past it. Windows compilers probe frames larger than a
+# page themselves (__chkstk), and MinGW-w64 GCC 12 fails with an internal
+# error on the flag beside a run-time sized frame, so it is not asked there.
+# GCC for AArch64 probes every 64 KiB, assuming a guard region that large;
+# a thread's guard is one page, so it is told to probe every 4 KiB.
+if(NOT WIN32)
+    check_cxx_compiler_flag(-fstack-clash-protection TARNWICK_HAS_STACK_CLASH_PROTECTION)
+    check_cxx_compiler_flag(--param=stack-clash-protection-guard-size=12 TARNWICK_HAS_STACK_CLASH_GUARD_SIZE)
+endif()
 
 # The library itself: no exceptions or RTTI, so nothing needs the C++ runtime
 # at load time, and hidden symbols so that only the two entries are exported.
@@ -51,5 +58,8 @@ function(tarnwick_library_options target)
     endif()
     if(TARNWICK_HAS_STACK_CLASH_PROTECTION)
         target_compile_options(${target} PRIVATE -fstack-clash-protection)
+        if(TARNWICK_HAS_STACK_CLASH_GUARD_SIZE AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+            target_compile_options(${target} PRIVATE --param=stack-clash-protection-guard-size=12)
+        endif()
     endif()
 endfunction()

@@ -416,8 +416,15 @@ std::size_t stack_used_by(PaintedStack& stack, const Inputs& in) {
 constexpr std::size_t kSmallCountBudget = 64 * 1024;
 constexpr int kSmallCount = 24;
 constexpr std::size_t kCallBudget = 256 * 1024;
+#if defined(__s390x__)
+// An s390x frame starts with a 160-byte register save area: fewer levels
+// of the walk fit, each costs more.
+constexpr int kWalkLevelsInBudget = 500;
+constexpr std::size_t kWalkLevelBytes = 288;
+#else
 constexpr int kWalkLevelsInBudget = 800;
 constexpr std::size_t kWalkLevelBytes = 160;
+#endif
 
 TEST(StackBudget, AtMost64KiBForCountsUpTo24) {
     PaintedStack stack;
@@ -443,7 +450,8 @@ TEST(StackBudget, AtMost256KiBForEveryOtherCall) {
 }
 
 // Past the budget, a lattice row grown to a live window of W points costs at
-// most 16 W bytes, and a walk at most 160 bytes a level above 800.
+// most 16 W bytes, and a walk at most kWalkLevelBytes a level above
+// kWalkLevelsInBudget.
 TEST(StackBudget, GrownLatticeRowAndDeepWalkTakeStackAtTheirRates) {
     PaintedStack stack;
     ASSERT_TRUE(stack.usable());

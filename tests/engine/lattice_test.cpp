@@ -55,7 +55,7 @@ Case family_case(const Family& f, int n, std::mt19937_64& rng) {
     // saturating.
     const double specials[] = {from_bits(0x7ff8'0000'0000'0123u), from_bits(0x7ff0'0000'0000'0456u),
                                std::numeric_limits<double>::infinity(), 1.5, -0.25, -0.0};
-    if (rng() % 3 == 0) c.p[rng() % static_cast<unsigned>(n)] = specials[rng() % 6];
+    if (rng() % 3 == 0) c.p[static_cast<std::size_t>(rng() % static_cast<unsigned>(n))] = specials[rng() % 6];
     c.x = std::floor(unit(rng) * (total / f.unit + 2) - 1) * f.unit + f.x_offset;
     return c;
 }

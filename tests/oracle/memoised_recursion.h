@@ -63,10 +63,13 @@ private:
         std::uint64_t threshold;
         bool operator==(const Key& other) const { return count == other.count && threshold == other.threshold; }
     };
+    // A multiplicative hash mixes into its high bits: they are moved to the
+    // low ones, which a 32-bit size_t keeps and the bucket modulo reads.
     struct KeyHash {
         std::size_t operator()(const Key& key) const {
-            return static_cast<std::size_t>((key.threshold ^ (static_cast<std::uint64_t>(key.count) << 52)) *
-                                            0x9e3779b97f4a7c15u >> 16);
+            const std::uint64_t mixed =
+                (key.threshold ^ (static_cast<std::uint64_t>(key.count) << 52)) * 0x9e3779b97f4a7c15u;
+            return static_cast<std::size_t>(mixed >> 32 | mixed << 32);
         }
     };
 
