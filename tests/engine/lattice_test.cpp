@@ -5,6 +5,7 @@
 #include "oracle/memoised_recursion.h"
 #include "oracle/random_cases.h"
 #include "support/same_bits.h"
+#include "support/thread_with_stack.h"
 #include "support/wide_lattice_window.h"
 
 #include <gtest/gtest.h>
@@ -137,8 +138,12 @@ TEST(Lattice, HoldsTheFixedRowUpToItsWidthAndGrowsOnlyAboveTheCountThatMayGrow) 
     };
     for (const Limit& limit : kLimits) {
         const WideLatticeWindow c(limit.n, limit.width);
-        double value;
-        const bool accepted = engine::evaluate_on_lattice(limit.n, c.x, c.p.data(), c.w.data(), value);
+        double value = 0;
+        bool accepted = false;
+        // The largest row is 4 MiB: on a thread given the stack it needs.
+        ASSERT_TRUE(run_with_stack(8u << 20, [&] {
+            accepted = engine::evaluate_on_lattice(limit.n, c.x, c.p.data(), c.w.data(), value);
+        }));
         EXPECT_EQ(accepted, limit.accepted) << "n = " << limit.n << ", width " << limit.width;
         if (accepted) {
             EXPECT_TRUE(same_bits(value, MemoisedRecursion(c.p, c.w)(c.x))) << "n = " << limit.n << ", width " << limit.width;
