@@ -132,12 +132,13 @@ struct Problem {
     std::int64_t root;
     std::int64_t top_class;  // a leaf at u >= top_class is 1
     std::int64_t positive_above, negative_above;  // over w[1..n-1]
+    int pieces;  // kept above a row's segment at most
 };
 
 // Whether x and w[1..n-1] lie on one lattice within 2^53 points; 2^970 keeps
 // every lattice point of magnitude <= 2^53 below overflow.
 bool place_on_lattice(int n, double x, const double* p, const double* w, Problem& problem) noexcept {
-    problem = {n, p, w, common_grid(n, x, w), 0, 0, 0, 0};
+    problem = {n, p, w, common_grid(n, x, w), 0, 0, 0, 0, kLatticeMaxPieces};
     if (problem.grid > 970 || !coordinate(x, problem.grid, problem.root)) return false;
     std::int64_t magnitude = problem.root < 0 ? -problem.root : problem.root;
     for (int j = 1; j < n; ++j) {
@@ -169,9 +170,11 @@ Range clamp_to_needed(std::int64_t a, std::int64_t b, const Range& needed) noexc
 // is the point above the segment.
 class PiecesAbove {
 public:
-    // Pieces kept; a step may leave up to twice as many, of which the row
-    // writes the lowest out into its segment.
-    static constexpr int kCapacity = 512;
+    // Pieces kept: `capacity` of the kCapacity stored; a step may leave up to
+    // twice as many, of which the row writes the lowest out into its segment.
+    static constexpr int kCapacity = kLatticeMaxPieces;
+    explicit PiecesAbove(int capacity) noexcept : capacity_(capacity) {}
+    int capacity() const noexcept { return capacity_; }
 
     void reset(std::int64_t from, double value) noexcept {
         count_ = 1;
@@ -180,7 +183,7 @@ public:
     }
 
     int count() const noexcept { return count_; }
-    bool full() const noexcept { return count_ >= kCapacity; }
+    bool full() const noexcept { return count_ >= capacity_; }
     double lowest_value() const noexcept { return value_[0]; }
     // Where the lowest piece ends (every point, for the only piece).
     std::int64_t lowest_end() const noexcept { return count_ > 1 ? start_[1] : kBeyondReach; }
@@ -266,13 +269,15 @@ private:
     std::int64_t start_[2 * kCapacity];
     double value_[2 * kCapacity];
     int count_ = 0;
+    int capacity_;
 };
 
 // V_k on its segment, at slots[u - origin], the constant below it and the
 // pieces above it.
 class Row {
 public:
-    Row(double* slots, std::int64_t capacity) noexcept : slots_(slots), capacity_(capacity) {}
+    Row(double* slots, std::int64_t capacity, int pieces) noexcept
+        : slots_(slots), capacity_(capacity), above_(pieces) {}
 
     // Count 1 on the needed points: 0 below 0, 1 - p0 on [0, top_class), 1 above.
     bool start(double p0, std::int64_t top_class, const Range& needed) noexcept {
@@ -378,7 +383,7 @@ private:
     }
 
     // Back to the representation's rules after a step: pieces only up to the
-    // needed points and at most kCapacity of them (the lowest written out
+    // needed points and at most their capacity (the lowest written out
     // into the segment), the lowest starting just above the segment. Then
     // the segment's bottom values that equal the value below join it, and
     // its top values join the pieces while they equal the lowest piece or
@@ -390,11 +395,12 @@ private:
     // band starts from 1 - 2^-48 (a lower floor makes more, shorter pieces,
     // which cost more than their points); a piece's value drifts down by an
     // ulp now and then as it is chained, so the pieces grow slowly in number
-    // with the count, and past kCapacity the lowest go back into the segment.
+    // with the count, and past their capacity the lowest go back into the
+    // segment.
     bool settle(const Range& needed) noexcept {
         above_.drop_above(needed.hi);
         above_.extend_down_to(segment_.hi + 1);
-        while (above_.count() > PiecesAbove::kCapacity) {
+        while (above_.count() > above_.capacity()) {
             const Range grown{segment_.lo, above_.lowest_end() - 1};
             if (!hold(segment_, grown)) return false;
             for (std::int64_t u = segment_.hi + 1; u <= grown.hi; ++u) at(u) = above_.lowest_value();
@@ -431,7 +437,7 @@ bool sweep(const Problem& problem, double* slots, std::int64_t capacity, double&
            std::int64_t& points_needed) noexcept {
     std::int64_t positive_above = problem.positive_above, negative_above = problem.negative_above;
     const auto needed = [&] { return Range{problem.root - positive_above, problem.root - negative_above}; };
-    Row row(slots, capacity);
+    Row row(slots, capacity, problem.pieces);
     bool fits = row.start(problem.p[0], problem.top_class, needed());
     for (int k = 2; fits && k <= problem.n; ++k) {
         std::int64_t v = 0;
@@ -467,10 +473,12 @@ TARNWICK_NOINLINE bool sweep_in_grown_row(const Problem& problem, std::int64_t c
 // at most 16 bytes per point of the widest window; the sweeps given up cost
 // at most as much again as the last (a window past the fixed row grows with
 // the count, so a sweep in half the slots stops sooner than the next).
-bool evaluate_on_lattice(int n, double x, const double* p, const double* w, double& result) noexcept {
-    assert(n >= 2 && std::isfinite(x));
+bool evaluate_on_lattice_with_pieces(int pieces, int n, double x, const double* p, const double* w,
+                                     double& result) noexcept {
+    assert(n >= 2 && std::isfinite(x) && pieces >= 1 && pieces <= kLatticeMaxPieces);
     Problem problem;
     if (!place_on_lattice(n, x, p, w, problem)) return false;
+    problem.pieces = pieces;
     std::int64_t points_needed = 0;
     if (sweep_in_fixed_row(problem, result, points_needed)) return true;
     if (n <= kLatticeGrowsAbove) return false;
@@ -479,6 +487,10 @@ bool evaluate_on_lattice(int n, double x, const double* p, const double* w, doub
         if (sweep_in_grown_row(problem, capacity, result, points_needed)) return true;
     }
     return false;
+}
+
+bool evaluate_on_lattice(int n, double x, const double* p, const double* w, double& result) noexcept {
+    return evaluate_on_lattice_with_pieces(kLatticeMaxPieces, n, x, p, w, result);
 }
 
 }  // namespace tarnwick::engine

@@ -27,10 +27,20 @@ inline constexpr std::int64_t kLatticeFixedPoints = 3072;
 inline constexpr std::int64_t kLatticeMaxPoints = std::int64_t{1} << 19;
 inline constexpr int kLatticeGrowsAbove = 24;
 
+// Constant pieces kept above a row's live segment (the band just below 1):
+// with a step's scratch for them, 32 KiB of the fixed part; more are written
+// out into the segment.
+inline constexpr int kLatticeMaxPieces = 512;
+
 // Sets result and returns true when the inputs lie on a lattice whose live
 // window fits; returns false, having set nothing, otherwise. Needs n >= 2,
 // finite weights and a finite threshold.
 TARNWICK_NOINLINE bool evaluate_on_lattice(int n, double x, const double* p, const double* w,
                                          double& result) noexcept;
+
+// The same keeping at most `pieces` (1 to kLatticeMaxPieces) above a row's
+// segment, for tests: how many are kept changes no bit.
+TARNWICK_NOINLINE bool evaluate_on_lattice_with_pieces(int pieces, int n, double x, const double* p,
+                                                     const double* w, double& result) noexcept;
 
 }  // namespace tarnwick::engine

@@ -114,9 +114,15 @@ TEST(Lattice, MatchesTheMemoisedRecursionAtLargeCounts) {
         }
         MemoisedRecursion oracle(p, w);
         for (double x : {std::floor(mean), std::floor(mean) + 0.5 * f.scale, std::floor(mean * 0.7)}) {
-            double value;
-            ASSERT_TRUE(engine::evaluate_on_lattice(f.n, x, p.data(), w.data(), value)) << f.name;
-            EXPECT_TRUE(same_bits(value, oracle(x))) << f.name << ", x = " << hex(x);
+            const double expected = oracle(x);
+            // The pieces above the segment at their capacity, and one and two
+            // so that they overflow into the segment all the time.
+            for (int pieces : {engine::kLatticeMaxPieces, 1, 2}) {
+                double value;
+                ASSERT_TRUE(engine::evaluate_on_lattice_with_pieces(pieces, f.n, x, p.data(), w.data(), value))
+                    << f.name;
+                EXPECT_TRUE(same_bits(value, expected)) << f.name << ", x = " << hex(x) << ", pieces " << pieces;
+            }
         }
     }
 }
