@@ -33,7 +33,7 @@ private:
 };
 
 // Seed families: the three tail scenarios share one so that they differ in x alone.
-enum Family : std::uint32_t { kContinuous = 1, kUnitWeights, kLattice, kTenths };
+enum Family : std::uint32_t { kContinuous = 1, kUnitWeights, kLattice, kTenths, kFourWeights };
 
 template <class Weight>
 Inputs draw(Family family, int n, Weight weight) {
@@ -102,6 +102,20 @@ Inputs two_fit(int n) {
     return in;
 }
 
+// Four distinct weights of mixed sign, off any lattice, and p with values
+// outside [0, 1] (no tail saturates): thresholds recur along many paths, the
+// case for the step table's window and the repeat cache.
+Inputs four_weights(int n) {
+    const double weights[] = {0.7, -0.3, 1.1, -1.9};
+    Inputs in = draw(kFourWeights, n, [](Draws&) { return 0.0; });
+    for (int i = 0; i < n; ++i) in.w[static_cast<std::size_t>(i)] = weights[i % 4];
+    for (int i : {5, 11, 17}) {
+        if (i < n) in.p[static_cast<std::size_t>(i)] = i == 11 ? -0.25 : 1.5;
+    }
+    in.x = 0.5;
+    return in;
+}
+
 }  // namespace
 
 const std::vector<Scenario>& scenarios() {
@@ -112,6 +126,7 @@ const std::vector<Scenario>& scenarios() {
         {"binomial", {26, 200, 1000, 5000, 10000, 20000, 100000, 1000000}, binomial},
         {"lattice", {24, 60, 200, 1000, 5000, 20000, 100000}, lattice},
         {"two-fit", {24, 84, 120, 1000, 10000}, two_fit},
+        {"four-weights", {24, 40, 50, 58, 64}, four_weights},
         {"equal-0.1", {24, 200}, equal_tenths},
     };
     return all;
