@@ -38,7 +38,9 @@ double node(double q, double a, double b) {
 class RowInPlace : public ::testing::TestWithParam<RowKernel> {
 protected:
     void SetUp() override {
-        if (!engine::row_kernel_supported(GetParam())) GTEST_SKIP() << "this build or CPU does not run the kernel";
+        if (engine::row_kernel_supported(GetParam())) return;
+        if (!engine::row_kernel_supported(RowKernel::sse2)) GTEST_SKIP() << "an x86 kernel, not built for this processor";
+        GTEST_SKIP() << "this CPU does not run AVX2";
     }
 };
 
