@@ -25,23 +25,26 @@
 // needed: at count k, N_k = [root - P_k, root - M_k], with P_k and M_k the
 // sums of the positive and of the negative coordinates of w[k..n-1].
 //
-// The row holds V_k on a segment [lo, hi] and two constants: for every
-// needed u below lo the value is `below`, for every needed u above hi it
-// is `above`. At count 1, below = 0 and above = 1, and the segment is the
-// leaf's middle class. A count up, every needed u < lo + min(0, v) has both
-// operands below, every needed u > hi + max(0, v) both above, so the
-// invariant holds again with the segment grown by |v| on one side and the
-// constants each taken one chain step (chain_step(c, q) = combine(q, c, c)).
+// The row holds V_k on a segment [lo, hi], a constant `below` for every
+// needed u below lo, and above hi a step function of a few constant pieces
+// (at count 1: 0, the leaf's middle class on the segment, one piece of 1).
+// A count up, every needed u < lo + min(0, v) has both operands below,
+// so the constant takes one chain step (chain_step(c, q) = combine(q, c, c));
+// from hi + max(0, v) + 1 up both operands lie in the pieces, whose new
+// values change only at their starts s and s + v (PiecesAbove::step); in
+// between, the segment grown by |v| on one side, point by point.
 //
-// The live window. A computed end of the segment whose bits equal the
-// constant on its side joins that side: the invariant stays exactly true,
-// for any p (NaN and values outside [0, 1] included), because it is a
+// The live window. A computed end of the segment whose bits equal its
+// neighbour (the constant below, the lowest piece above) joins it, and a
+// top value may become a piece of its own: the invariant stays exactly
+// true for any p (NaN and values outside [0, 1] included), because it is a
 // statement about bits that were computed. It pays when every p lies in
-// [0, 1]: then below stays +0 and above stays 1 (fl(fl(1 - q) + q) = 1 in
-// round-to-nearest-even, and (1 - q)*(+0) + q*(+0) = +0), every row is
-// non-decreasing in u (rounding is monotone), and the exact 0 of the lower
-// tail and the exact 1 of the upper tail leave only the points in between
-// to compute: for the Poisson binomial, some 46 standard deviations of S.
+// [0, 1]: below stays +0 ((1 - q)*(+0) + q*(+0) = +0), every row is
+// non-decreasing in u and at most 1 (rounding is monotone, and
+// fl(fl(1 - q) + q) = 1 in round-to-nearest-even), the lower tail
+// underflows to +0, and the upper tail, which rounding holds a few ulps
+// below 1 over a widening range, becomes pieces (Row::settle): for the
+// Poisson binomial some 46 standard deviations of S are left to compute.
 // Otherwise the segment is the structural window, where leaves differ.
 
 namespace tarnwick::engine {
