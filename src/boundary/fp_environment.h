@@ -6,9 +6,10 @@
 // and are set without being raised: a caller with traps enabled gets no trap.
 #pragma once
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include "../engine/cpu_features.h"
+
+#if defined(TARNWICK_SSE2)
 #include <xmmintrin.h>
-#define TARNWICK_FP_ENVIRONMENT_MXCSR 1
 #endif
 #include <cfenv>
 #include <cstdint>
@@ -19,7 +20,7 @@ namespace tarnwick::boundary {
 // its value in the mode the engine's bits are defined in, kFlags the sticky
 // exception flags it also holds, if any. Writing it never traps, whatever
 // flags and trap enables the value has: only an arithmetic operation does.
-#if defined(TARNWICK_FP_ENVIRONMENT_MXCSR)
+#if defined(TARNWICK_SSE2)
 
 // x86: all double arithmetic goes through SSE2, so MXCSR is the whole
 // environment that can change a result (on 32-bit x86 the x87 unit only

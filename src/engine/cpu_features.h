@@ -9,6 +9,13 @@
 #define TARNWICK_X86 1
 #endif
 
+// Double arithmetic in SSE2 (x86-64, and 32-bit x86 built with it, as this
+// build always is): MXCSR is the floating-point mode, and SSE2 the baseline
+// vectors.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define TARNWICK_SSE2 1
+#endif
+
 // MSVC compiles any intrinsic anywhere; GCC and clang want the extension
 // named on the function that uses it.
 #if defined(_MSC_VER) && !defined(__clang__)

@@ -85,12 +85,10 @@ TARNWICK_NOINLINE double through_step_tables(int n, double x, const double* p, c
 // costs more than it saves).
 constexpr int kSmallCount = 24;
 constexpr int kLargeTableUpTo = 64;
-constexpr int kSmallTable = 1 << 11;
-constexpr int kLargeTable = 1 << 13;
 
 double through_step_tables(int n, double x, const double* p, const double* w) noexcept {
-    return n > kSmallCount && n <= kLargeTableUpTo ? through_step_tables<kLargeTable>(n, x, p, w)
-                                                   : through_step_tables<kSmallTable>(n, x, p, w);
+    return n > kSmallCount && n <= kLargeTableUpTo ? through_step_tables<kLargeStepTableCapacity>(n, x, p, w)
+                                                   : through_step_tables<kStepTableCapacity>(n, x, p, w);
 }
 
 }  // namespace

@@ -140,8 +140,8 @@ struct Problem {
 
 // Whether x and w[1..n-1] lie on one lattice within 2^53 points; 2^970 keeps
 // every lattice point of magnitude <= 2^53 below overflow.
-bool place_on_lattice(int n, double x, const double* p, const double* w, Problem& problem) noexcept {
-    problem = {n, p, w, common_grid(n, x, w), 0, 0, 0, 0, kLatticeMaxPieces};
+bool place_on_lattice(int n, double x, const double* p, const double* w, int pieces, Problem& problem) noexcept {
+    problem = {n, p, w, common_grid(n, x, w), 0, 0, 0, 0, pieces};
     if (problem.grid > 970 || !coordinate(x, problem.grid, problem.root)) return false;
     std::int64_t magnitude = problem.root < 0 ? -problem.root : problem.root;
     for (int j = 1; j < n; ++j) {
@@ -480,8 +480,7 @@ bool evaluate_on_lattice_with_pieces(int pieces, int n, double x, const double* 
                                      double& result) noexcept {
     assert(n >= 2 && std::isfinite(x) && pieces >= 1 && pieces <= kLatticeMaxPieces);
     Problem problem;
-    if (!place_on_lattice(n, x, p, w, problem)) return false;
-    problem.pieces = pieces;
+    if (!place_on_lattice(n, x, p, w, pieces, problem)) return false;
     std::int64_t points_needed = 0;
     if (sweep_in_fixed_row(problem, result, points_needed)) return true;
     if (n <= kLatticeGrowsAbove) return false;

@@ -5,9 +5,8 @@
 #include "arithmetic.h"
 #include "cpu_features.h"
 
-#if defined(TARNWICK_X86) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+#if defined(TARNWICK_SSE2)
 #include <immintrin.h>
-#define TARNWICK_ROW_VECTORS 1
 #endif
 
 // The row is walked in its safe direction, point i of the walk at
@@ -31,7 +30,7 @@ void combine_points(double q, double* first, std::ptrdiff_t from, std::ptrdiff_t
     }
 }
 
-#if defined(TARNWICK_ROW_VECTORS)
+#if defined(TARNWICK_SSE2)
 
 // SSE2, the baseline wherever x86 is built: two points at a time.
 std::ptrdiff_t combine_pairs(double q, double* first, std::ptrdiff_t count, std::ptrdiff_t direction,

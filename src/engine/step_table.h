@@ -96,6 +96,11 @@ private:
     double index_scale_ = 0;
 };
 
+// The engine's two capacities: 2^11 steps (37 KiB with their index) and,
+// where a larger table pays (dispatch.cpp), 2^13 (147 KiB).
+inline constexpr int kStepTableCapacity = 1 << 11;
+inline constexpr int kLargeStepTableCapacity = 1 << 13;
+
 // A table with its storage, for a capacity fixed at compile time (at most
 // 65535: the index counts keys in 16 bits).
 template <int Capacity>

@@ -67,9 +67,9 @@ private:
 // Sets of the cache for a walk of `depth` levels: about one entry for every
 // 16 nodes of the full tree above the cached levels, so a short walk pays
 // little to clear it; and it shares the call's 256 KiB with the table below
-// it, half as many sets beside a table larger than 2^11 steps.
+// it, half as many sets beside a table larger than the engine's smaller one.
 unsigned repeat_sets(int depth, const StepTable& table) noexcept {
-    const unsigned most = table.capacity() > (1 << 11) ? kMaxRepeatSets / 2 : kMaxRepeatSets;
+    const unsigned most = table.capacity() > kStepTableCapacity ? kMaxRepeatSets / 2 : kMaxRepeatSets;
     unsigned sets = 4;
     for (int level = 12; level < depth && sets < most; ++level) sets *= 2;
     return sets;

@@ -21,6 +21,7 @@
 #include "oracle/random_cases.h"
 #include "support/moments.h"
 #include "support/same_bits.h"
+#include "support/thread_with_stack.h"
 #include "support/wide_lattice_window.h"
 
 #include <tarnwick.h>
@@ -529,32 +530,17 @@ TEST(StackBudget, TooLittleStackFaultsAtTheGuardPage) {
 constexpr std::size_t kSmallThreadStack = 256 * 1024;
 constexpr int kLargestCount = 1000;
 
-struct Sweep {
-    std::vector<Inputs> cases;
-    std::vector<double> results;
-};
-
-void* evaluate_sweep(void* argument) {
-    Sweep& sweep = *static_cast<Sweep*>(argument);
-    for (std::size_t i = 0; i < sweep.cases.size(); ++i) sweep.results[i] = evaluate(sweep.cases[i]);
-    return nullptr;
-}
-
 TEST(StackBudget, EveryCountUpTo1000RunsOnA256KiBThread) {
     for (Inputs (*family)(int) : {binomial, weights_one_to_five, tenths, below_every_leaf, above_every_leaf,
                                   infinite_threshold, nan_threshold}) {
-        Sweep sweep{{}, std::vector<double>(kLargestCount)};
-        for (int n = 1; n <= kLargestCount; ++n) sweep.cases.push_back(family(n));
-        pthread_attr_t attributes;
-        pthread_attr_init(&attributes);
-        ASSERT_EQ(pthread_attr_setstacksize(&attributes, kSmallThreadStack), 0);
-        pthread_t thread;
-        const int created = pthread_create(&thread, &attributes, &evaluate_sweep, &sweep);
-        pthread_attr_destroy(&attributes);
-        ASSERT_EQ(created, 0);
-        pthread_join(thread, nullptr);
-        for (std::size_t i = 0; i < sweep.cases.size(); ++i) {
-            EXPECT_TRUE(same_bits(sweep.results[i], evaluate(sweep.cases[i]))) << describe(sweep.cases[i]);
+        std::vector<Inputs> cases;
+        for (int n = 1; n <= kLargestCount; ++n) cases.push_back(family(n));
+        std::vector<double> results(cases.size());
+        ASSERT_TRUE(run_with_stack(kSmallThreadStack, [&] {
+            for (std::size_t i = 0; i < cases.size(); ++i) results[i] = evaluate(cases[i]);
+        }));
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            EXPECT_TRUE(same_bits(results[i], evaluate(cases[i]))) << describe(cases[i]);
         }
     }
 }

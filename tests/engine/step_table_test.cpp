@@ -56,7 +56,7 @@ TEST(StepTable, MatchesTheRecursionAtAndAroundEveryStep) {
     std::mt19937_64 rng(52);
     for (int i = 0; i < 2000; ++i) {
         const Case c = with_finite_weights(generator.next(11));
-        engine::StoredStepTable<2048> stored;
+        engine::StoredStepTable<engine::kStepTableCapacity> stored;
         engine::StepTable& table = stored.table;
         table.build(c.n, c.p.data(), c.w.data(), engine::ReachableThresholds::everywhere());
         ASSERT_EQ(table.count(), c.n) << "at most 2^n steps, and 2^11 fit";
@@ -90,8 +90,8 @@ void expect_largest_count_that_fits() {
 }
 
 TEST(StepTable, StopsAtTheLargestCountThatFits) {
-    expect_largest_count_that_fits<1 << 11>();
-    expect_largest_count_that_fits<1 << 13>();
+    expect_largest_count_that_fits<engine::kStepTableCapacity>();
+    expect_largest_count_that_fits<engine::kLargeStepTableCapacity>();
 }
 
 // Built for a root, the table need only be exact where the root reaches:
@@ -107,7 +107,7 @@ TEST(StepTable, BuiltForARootHoldsOnlyWhatTheRootReaches) {
     }
     for (double x : {2.5, -0.25, 0.0, 1e300}) {
         c.x = x;
-        engine::StoredStepTable<2048> stored;
+        engine::StoredStepTable<engine::kStepTableCapacity> stored;
         engine::StepTable& table = stored.table;
         table.build(c.n, c.p.data(), c.w.data(), engine::ReachableThresholds(c.n, c.x, c.w.data()));
         ASSERT_EQ(table.count(), c.n) << "x = " << hex(x);

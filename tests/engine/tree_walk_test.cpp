@@ -25,7 +25,7 @@ TEST(TreeWalk, MatchesTheRecursionAboveTablesOfEveryCount) {
         }
         if (std::isnan(c.x)) c.x = 1;
         if (c.n == 1) continue;
-        engine::StoredStepTable<2048> stored;
+        engine::StoredStepTable<engine::kStepTableCapacity> stored;
         engine::StepTable& table = stored.table;
         table.build(1 + static_cast<int>(static_cast<unsigned>(i) % static_cast<unsigned>(c.n - 1)), c.p.data(), c.w.data(),
                     engine::ReachableThresholds(c.n, c.x, c.w.data()));
@@ -46,7 +46,7 @@ TEST(TreeWalk, EqualWeightsThroughTheRepeatCache) {
             c.w.push_back(weight);
         }
         c.x = 9 * weight;
-        engine::StoredStepTable<2048> stored;
+        engine::StoredStepTable<engine::kStepTableCapacity> stored;
         engine::StepTable& table = stored.table;
         table.build(3, c.p.data(), c.w.data(), engine::ReachableThresholds(c.n, c.x, c.w.data()));
         EXPECT_TRUE(same_bits(engine::walk_above_table(c.n, c.x, c.p.data(), c.w.data(), table),
@@ -71,7 +71,7 @@ TEST(TreeWalk, ReachesTheTableThroughAnyNumberOfLevels) {
         }
         const int n = static_cast<int>(p.size());
         const double x = total / 2;
-        engine::StoredStepTable<2048> stored;
+        engine::StoredStepTable<engine::kStepTableCapacity> stored;
         engine::StepTable& table = stored.table;
         table.build(n, p.data(), w.data(), engine::ReachableThresholds(n, x, w.data()));
         ASSERT_LT(table.count(), 14) << "the table fills before the weights of -10^6";

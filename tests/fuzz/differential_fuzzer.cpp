@@ -106,7 +106,7 @@ void check_each_strategy(const Case& c, double expected, unsigned split) {
     if (c.n >= 2 && std::isfinite(c.x) && engine::evaluate_on_lattice(c.n, c.x, p, w, value)) {
         require_same_bits("the lattice programme", value, expected, c);
     }
-    engine::StoredStepTable<2048> stored;
+    engine::StoredStepTable<engine::kStepTableCapacity> stored;
     engine::StepTable& table = stored.table;
     table.build(c.n, p, w, engine::ReachableThresholds(c.n, c.x, w));
     if (table.count() == c.n) require_same_bits("the step table", table.value_at(c.x), expected, c);
