@@ -1,6 +1,9 @@
 // Times, in one process and on identical inputs, the literal recursion (with
-// its two scratch copies per level, as a host would have written it) and the
-// library's exported subr, and checks that both return the same bits.
+// its two scratch copies per level, as a host would have written it), the
+// library's exported subr and, when one is named, another build of the
+// library loaded by path (an earlier version, say), and checks that all
+// return the same bits.
+#include "baseline_library.h"
 #include "measurement.h"
 #include "report.h"
 #include "scenarios.h"
@@ -28,16 +31,19 @@ constexpr double kProbeSeconds = 0.02;
 struct Options {
     std::string csv_path;
     std::string filter;
+    std::string baseline_path;
     double reference_budget = 20;
     double library_budget = 20;
 };
 
 void print_usage(std::FILE* out, const char* program) {
     std::fprintf(out,
-                 "usage: %s [--csv FILE] [--filter SUBSTRING] [--reference-budget SECONDS]"
+                 "usage: %s [--csv FILE] [--filter SUBSTRING] [--baseline LIBRARY] [--reference-budget SECONDS]"
                  " [--library-budget SECONDS]\n"
                  "  --csv FILE                 also write the rows to FILE as CSV\n"
                  "  --filter SUBSTRING         only the scenarios whose name contains SUBSTRING\n"
+                 "  --baseline LIBRARY         also time the subr of this shared library (a path), side by\n"
+                 "                             side with the library, under the library's budget\n"
                  "  --reference-budget SECONDS time the literal recursion only where three evaluations\n"
                  "                             are forecast (doubling per variable) to fit (default 20)\n"
                  "  --library-budget SECONDS   the same for the library, forecast by the growth seen\n"
@@ -66,6 +72,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.csv_path = value;
         } else if (flag == "--filter") {
             options.filter = value;
+        } else if (flag == "--baseline") {
+            options.baseline_path = value;
         } else if (flag == "--reference-budget" || flag == "--library-budget") {
             const auto seconds = parse_seconds(value);
             if (!seconds) {
@@ -91,17 +99,20 @@ public:
 
     // Fresh samples at two small counts of the scenario, below its first, so
     // that the forecast for that first count rests on this scenario's inputs.
+    // A scenario starting at a count too small for them is timed outright.
     void probe(const Scenario& scenario) {
         history_.clear();
         const int first = scenario.counts.front();
         for (int n : {first - 8, first - 4}) {
+            if (n < 1) continue;
             const Inputs in = scenario.make(n);
             history_.push_back({n, time_evaluation(evaluate_, in, n, kProbeSeconds).seconds});
         }
     }
 
     std::optional<Timing> time_within_budget(const Inputs& in, int n) {
-        if (static_cast<double>(kMinimumRuns) * forecast_(history_, n) > budget_) return std::nullopt;
+        if (!history_.empty() && static_cast<double>(kMinimumRuns) * forecast_(history_, n) > budget_)
+            return std::nullopt;
         const Timing timing = time_evaluation(evaluate_, in, n, kMinTotalSeconds);
         history_.push_back({n, timing.seconds});
         return timing;
@@ -114,17 +125,20 @@ private:
     std::vector<Sample> history_;
 };
 
-Row measure(const Scenario& scenario, int n, Side& reference, Side& library) {
+void record(const std::optional<Timing>& timing, Measured& into) {
+    if (!timing) return;
+    into.seconds = timing->seconds;
+    into.result = timing->result;
+}
+
+// The baseline, when there is one, is timed right after the library, so the
+// two share the machine's state as closely as a shared machine allows.
+Row measure(const Scenario& scenario, int n, Side& reference, Side& library, std::optional<Side>& baseline) {
     const Inputs in = scenario.make(n);
-    Row row{scenario.name, n, in.x, std::nullopt, std::nullopt, 0, 0, std::nullopt};
-    if (const auto timing = reference.time_within_budget(in, n)) {
-        row.reference_seconds = timing->seconds;
-        row.reference_result = timing->result;
-    }
-    if (const auto timing = library.time_within_budget(in, n)) {
-        row.library_seconds = timing->seconds;
-        row.library_result = timing->result;
-    }
+    Row row{scenario.name, n, in.x, {}, {}, {}, std::nullopt};
+    record(reference.time_within_budget(in, n), row.reference);
+    record(library.time_within_budget(in, n), row.library);
+    if (baseline) record(baseline->time_within_budget(in, n), row.baseline);
     return row;
 }
 
@@ -132,7 +146,8 @@ struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// 0 when every row timed on both sides agrees to the bit, 1 otherwise.
+// 0 when every row agrees to the bit wherever more than one side ran, 1
+// otherwise; 2 when the arguments cannot be acted on.
 int run(const Options& options) {
     std::unique_ptr<std::FILE, CloseFile> csv;
     if (!options.csv_path.empty()) {
@@ -143,7 +158,15 @@ int run(const Options& options) {
         }
         print_csv_header(csv.get());
     }
-    print_machine(stdout, options.reference_budget, options.library_budget);
+    std::optional<BaselineLibrary> loaded;
+    std::optional<Side> baseline;
+    if (!options.baseline_path.empty()) {
+        loaded = BaselineLibrary::load(options.baseline_path);
+        if (!loaded) return 2;
+        baseline.emplace(loaded->subr(), power_law, options.library_budget);
+    }
+    print_machine(stdout, options.reference_budget, options.library_budget,
+                  loaded ? options.baseline_path.c_str() : nullptr);
     print_table_header(stdout);
     Side reference(&test::host_recursion, doubling_per_variable, options.reference_budget);
     Side library(&subr, power_law, options.library_budget);
@@ -152,19 +175,20 @@ int run(const Options& options) {
         if (std::string(scenario.name).find(options.filter) == std::string::npos) continue;
         reference.probe(scenario);
         library.probe(scenario);
+        if (baseline) baseline->probe(scenario);
         std::optional<Sample> previous;
         for (int n : scenario.counts) {
-            Row row = measure(scenario, n, reference, library);
-            if (row.library_seconds) {
+            Row row = measure(scenario, n, reference, library, baseline);
+            if (row.library.seconds) {
                 if (previous) {
-                    row.library_exponent = std::log(*row.library_seconds / previous->seconds) /
+                    row.library_exponent = std::log(*row.library.seconds / previous->seconds) /
                                            std::log(static_cast<double>(n) / previous->n);
                 }
-                previous = Sample{n, *row.library_seconds};
+                previous = Sample{n, *row.library.seconds};
             }
             print_table_row(stdout, row);
             if (csv) print_csv_row(csv.get(), row);
-            if (both_ran(row) && !bits_agree(row)) all_agree = false;
+            if (!all_that_ran_agree(row)) all_agree = false;
         }
     }
     return all_agree ? 0 : 1;

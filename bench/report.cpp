@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 namespace tarnwick::bench {
 
@@ -63,75 +65,92 @@ std::string leaves_per_nanosecond(int n, double seconds) {
     return text;
 }
 
-std::string ratio(const Row& row) {
+// How many times longer `slower` took than `faster`, where both ran.
+std::string ratio(const Measured& slower, const Measured& faster) {
+    if (!slower.seconds || !faster.seconds) return "-";
     char text[32];
-    std::snprintf(text, sizeof text, "%.3g", *row.reference_seconds / *row.library_seconds);
+    std::snprintf(text, sizeof text, "%.3g", *slower.seconds / *faster.seconds);
     return text;
 }
 
-const char* agreement(const Row& row) {
-    if (!both_ran(row)) return "-";
-    return bits_agree(row) ? "same" : "DIFFER";
+bool same_bits(const Measured& a, const Measured& b) { return test::bits_of(a.result) == test::bits_of(b.result); }
+
+// The other sides that ran and returned bits other than the library's.
+std::vector<std::pair<const char*, const Measured*>> disagreeing(const Row& row) {
+    std::vector<std::pair<const char*, const Measured*>> found;
+    if (!row.library.seconds) return found;
+    for (const auto& side : {std::pair{"reference", &row.reference}, std::pair{"baseline", &row.baseline}}) {
+        if (side.second->seconds && !same_bits(*side.second, row.library)) found.push_back(side);
+    }
+    return found;
 }
+
+const char* agreement(const Row& row) {
+    if (!row.library.seconds || (!row.reference.seconds && !row.baseline.seconds)) return "-";
+    return disagreeing(row).empty() ? "same" : "DIFFER";
+}
+
+std::string seconds_shown(const Measured& side) { return side.seconds ? duration(*side.seconds) : "-"; }
 
 }  // namespace
 
-bool both_ran(const Row& row) { return row.reference_seconds && row.library_seconds; }
+bool all_that_ran_agree(const Row& row) { return disagreeing(row).empty(); }
 
-bool bits_agree(const Row& row) {
-    return test::bits_of(row.reference_result) == test::bits_of(row.library_result);
-}
-
-void print_machine(std::FILE* out, double reference_budget, double library_budget) {
+void print_machine(std::FILE* out, double reference_budget, double library_budget, const char* baseline_path) {
     std::fprintf(out, "cpu:      %s\n", cpu_model().c_str());
     std::fprintf(out, "compiler: %s\n", compiler().c_str());
     std::fprintf(out, "build:    %s, CXX flags: %s\n", TARNWICK_BENCH_BUILD_TYPE, TARNWICK_BENCH_CXX_FLAGS);
-    std::fprintf(out, "budgets:  reference %g s, library %g s (a side is skipped, \"-\", where %zu evaluations"
-                      " are forecast to take longer)\n\n",
+    if (baseline_path != nullptr) std::fprintf(out, "baseline: %s\n", baseline_path);
+    std::fprintf(out, "budgets:  reference %g s, library and baseline %g s (a side is skipped, \"-\", where %zu"
+                      " evaluations are forecast to take longer)\n\n",
                  reference_budget, library_budget, kMinimumRuns);
 }
 
 void print_table_header(std::FILE* out) {
-    std::fprintf(out, "%-11s %7s %11s %11s %9s %11s %8s  %s\n", "scenario", "n", "reference", "library",
-                 "ref/lib", "leaves/ns", "exponent", "bits");
+    std::fprintf(out, "%-12s %7s %11s %11s %9s %11s %9s %11s %8s  %s\n", "scenario", "n", "reference", "library",
+                 "ref/lib", "baseline", "base/lib", "leaves/ns", "exponent", "bits");
 }
 
 void print_table_row(std::FILE* out, const Row& row) {
-    const std::string reference = row.reference_seconds ? duration(*row.reference_seconds) : "-";
-    const std::string library = row.library_seconds ? duration(*row.library_seconds) : "-";
-    const std::string speedup = both_ran(row) ? ratio(row) : "-";
-    const std::string rate = row.library_seconds ? leaves_per_nanosecond(row.n, *row.library_seconds) : "-";
+    const std::string rate = row.library.seconds ? leaves_per_nanosecond(row.n, *row.library.seconds) : "-";
     char exponent[16] = "-";
     if (row.library_exponent) std::snprintf(exponent, sizeof exponent, "%.2f", *row.library_exponent);
-    std::fprintf(out, "%-11s %7d %11s %11s %9s %11s %8s  %s\n", row.scenario.c_str(), row.n, reference.c_str(),
-                 library.c_str(), speedup.c_str(), rate.c_str(), exponent, agreement(row));
-    if (both_ran(row) && !bits_agree(row))
-        std::fprintf(out, "    reference %s, library %s\n", test::hex(row.reference_result).c_str(),
-                     test::hex(row.library_result).c_str());
+    std::fprintf(out, "%-12s %7d %11s %11s %9s %11s %9s %11s %8s  %s\n", row.scenario.c_str(), row.n,
+                 seconds_shown(row.reference).c_str(), seconds_shown(row.library).c_str(),
+                 ratio(row.reference, row.library).c_str(), seconds_shown(row.baseline).c_str(),
+                 ratio(row.baseline, row.library).c_str(), rate.c_str(), exponent, agreement(row));
+    for (const auto& [name, side] : disagreeing(row))
+        std::fprintf(out, "    library %s, %s %s\n", test::hex(row.library.result).c_str(), name,
+                     test::hex(side->result).c_str());
     std::fflush(out);
 }
 
 void print_csv_header(std::FILE* out) {
-    std::fprintf(out, "scenario,n,x,reference_seconds,library_seconds,ratio,leaves_per_ns,bits_agree,"
-                      "reference_result,library_result,library_exponent\n");
+    std::fprintf(out, "scenario,n,x,reference_seconds,library_seconds,ratio,baseline_seconds,baseline_ratio,"
+                      "leaves_per_ns,bits_agree,reference_result,library_result,baseline_result,library_exponent\n");
 }
 
 void print_csv_row(std::FILE* out, const Row& row) {
-    auto seconds = [](const std::optional<double>& s) {
+    auto seconds = [](const Measured& side) {
         char text[32] = "";
-        if (s) std::snprintf(text, sizeof text, "%.6e", *s);
+        if (side.seconds) std::snprintf(text, sizeof text, "%.6e", *side.seconds);
         return std::string(text);
     };
-    auto result = [](bool ran, double value) { return ran ? test::hex(value) : std::string(); };
+    auto result = [](const Measured& side) { return side.seconds ? test::hex(side.result) : std::string(); };
+    auto csv_ratio = [](const Measured& slower, const Measured& faster) {
+        const std::string text = ratio(slower, faster);
+        return text == "-" ? std::string() : text;
+    };
+    const char* agreed = agreement(row);
     char exponent[16] = "";
     if (row.library_exponent) std::snprintf(exponent, sizeof exponent, "%.3f", *row.library_exponent);
-    std::fprintf(out, "%s,%d,%a,%s,%s,%s,%s,%s,%s,%s,%s\n", row.scenario.c_str(), row.n, row.x,
-                 seconds(row.reference_seconds).c_str(), seconds(row.library_seconds).c_str(),
-                 both_ran(row) ? ratio(row).c_str() : "",
-                 row.library_seconds ? leaves_per_nanosecond(row.n, *row.library_seconds).c_str() : "",
-                 both_ran(row) ? (bits_agree(row) ? "yes" : "no") : "",
-                 result(row.reference_seconds.has_value(), row.reference_result).c_str(),
-                 result(row.library_seconds.has_value(), row.library_result).c_str(), exponent);
+    std::fprintf(out, "%s,%d,%a,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n", row.scenario.c_str(), row.n, row.x,
+                 seconds(row.reference).c_str(), seconds(row.library).c_str(),
+                 csv_ratio(row.reference, row.library).c_str(), seconds(row.baseline).c_str(),
+                 csv_ratio(row.baseline, row.library).c_str(),
+                 row.library.seconds ? leaves_per_nanosecond(row.n, *row.library.seconds).c_str() : "",
+                 agreed[0] == '-' ? "" : (agreed[0] == 's' ? "yes" : "no"), result(row.reference).c_str(),
+                 result(row.library).c_str(), result(row.baseline).c_str(), exponent);
     std::fflush(out);
 }
 

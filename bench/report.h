@@ -8,26 +8,31 @@
 
 namespace tarnwick::bench {
 
+// One side's median time (empty: skipped, over budget) and what it returned.
+struct Measured {
+    std::optional<double> seconds;
+    double result = 0;
+};
+
 struct Row {
     std::string scenario;
     int n;
     double x;
-    std::optional<double> reference_seconds, library_seconds;  // empty: over budget
-    double reference_result, library_result;
+    Measured reference, library, baseline;
     // log(t / t') / log(n / n') against the library's previous count of the
     // scenario: the exponent of its growth in n there.
     std::optional<double> library_exponent;
 };
 
-void print_machine(std::FILE* out, double reference_budget, double library_budget);
+// baseline_path: the library loaded beside the linked one, or null.
+void print_machine(std::FILE* out, double reference_budget, double library_budget, const char* baseline_path);
 void print_table_header(std::FILE* out);
 void print_table_row(std::FILE* out, const Row& row);
 
 void print_csv_header(std::FILE* out);
 void print_csv_row(std::FILE* out, const Row& row);
 
-// Whether both sides ran and returned the same 64-bit pattern.
-bool both_ran(const Row& row);
-bool bits_agree(const Row& row);
+// Whether every side that ran returned the library's 64-bit pattern.
+bool all_that_ran_agree(const Row& row);
 
 }  // namespace tarnwick::bench

@@ -120,6 +120,7 @@ Inputs four_weights(int n) {
 
 const std::vector<Scenario>& scenarios() {
     static const std::vector<Scenario> all = {
+        {"small", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, dense},
         {"dense", {20, 22, 24, 26, 28, 30, 32}, dense},
         {"upper-tail", {20, 22, 24, 26, 28, 30, 32}, upper_tail},
         {"lower-tail", {20, 22, 24, 26, 28, 30, 32}, lower_tail},

@@ -19,10 +19,6 @@ namespace tarnwick::engine {
 
 namespace {
 
-// Up to three variables (four leaves) the recursion itself costs less than
-// any choice between strategies.
-constexpr int kPlainUpTo = 3;
-
 // Measured on AVX-512 (2.8 leaves/ns): up to 10 variables every leaf costs
 // less than looking for a shortcut; up to 18 (50 us), less than building
 // tables of up to 2^11 steps (70 to 110 us); beyond, tables win, by 10x at 22.
@@ -45,11 +41,17 @@ double every_leaf_in_the_middle(int n, const double* p) noexcept {
     return value;
 }
 
-// The recursion as written, for n >= 1; a NaN threshold fails both of the
-// leaf's comparisons whatever its payload.
-double plain_recursion(int n, double x, const double* p, const double* w) noexcept {
-    if (n == 1) return leaf(x, p[0], w[0]);
-    return combine(p[n - 1], plain_recursion(n - 1, x, p, w), plain_recursion(n - 1, x - w[n - 1], p, w));
+// The recursion as written for a fixed count, unrolled: up to three
+// variables (four leaves) it costs less than any choice between strategies.
+// A NaN threshold fails both of a leaf's comparisons whatever its payload.
+template <int N>
+double recursion_as_written(double x, const double* p, const double* w) noexcept {
+    if constexpr (N == 1) {
+        return leaf(x, p[0], w[0]);
+    } else {
+        return combine(p[N - 1], recursion_as_written<N - 1>(x, p, w),
+                       recursion_as_written<N - 1>(x - w[N - 1], p, w));
+    }
 }
 
 bool all_finite(int n, const double* w) noexcept {
@@ -91,12 +93,11 @@ double through_step_tables(int n, double x, const double* p, const double* w) no
                                                    : through_step_tables<kStepTableCapacity>(n, x, p, w);
 }
 
-}  // namespace
-
-double evaluate(int n, double x, const double* p, const double* w) noexcept {
+// Every count above three. Out of line, so that the smallest calls do not
+// pay for this frame's set-up.
+TARNWICK_NOINLINE double choose_and_evaluate(int n, double x, const double* p, const double* w) noexcept {
     if (n < 0) return std::numeric_limits<double>::quiet_NaN();
     if (n == 0) return empty_sum(x);
-    if (n <= kPlainUpTo) return plain_recursion(n, x, p, w);
     if (std::isnan(x)) return every_leaf_in_the_middle(n, p);
     // The shortcuts below invert subtractions, which needs finite weights;
     // plain enumeration is exact for everything else.
@@ -108,6 +109,17 @@ double evaluate(int n, double x, const double* p, const double* w) noexcept {
     if (uniform_at_root(n, x, p, w, value)) return value;
     if (n <= kDenseBeforeTables) return enumerate_densely(n, x, p, w);
     return through_step_tables(n, x, p, w);
+}
+
+}  // namespace
+
+double evaluate(int n, double x, const double* p, const double* w) noexcept {
+    switch (n) {
+        case 1: return recursion_as_written<1>(x, p, w);
+        case 2: return recursion_as_written<2>(x, p, w);
+        case 3: return recursion_as_written<3>(x, p, w);
+        default: return choose_and_evaluate(n, x, p, w);
+    }
 }
 
 }  // namespace tarnwick::engine
