@@ -4,6 +4,7 @@
 // library loaded by path (an earlier version, say), and checks that all
 // return the same bits.
 #include "baseline_library.h"
+#include "lattice_cost.h"
 #include "measurement.h"
 #include "report.h"
 #include "scenarios.h"
@@ -11,7 +12,9 @@
 #include "oracle/literal_recursion.h"
 #include "tarnwick.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +128,17 @@ private:
     std::vector<Sample> history_;
 };
 
+// The library's time per lattice point, beside a bare pass over a row of the
+// call's mean width (some 10^7 points of it, so a few milliseconds).
+void add_lattice_cost(const Inputs& in, int n, Row& row) {
+    const auto points = lattice_points(in, n);
+    if (!points || *points == 0) return;
+    row.ns_per_point = *row.library.seconds * 1e9 / static_cast<double>(*points);
+    const std::int64_t width = std::max<std::int64_t>(1, *points / n);
+    const auto counts = static_cast<int>(std::clamp<std::int64_t>(10'000'000 / width, 1, n));
+    row.floor_ns_per_point = bare_pass_ns_per_point(width, counts);
+}
+
 void record(const std::optional<Timing>& timing, Measured& into) {
     if (!timing) return;
     into.seconds = timing->seconds;
@@ -135,10 +149,11 @@ void record(const std::optional<Timing>& timing, Measured& into) {
 // two share the machine's state as closely as a shared machine allows.
 Row measure(const Scenario& scenario, int n, Side& reference, Side& library, std::optional<Side>& baseline) {
     const Inputs in = scenario.make(n);
-    Row row{scenario.name, n, in.x, {}, {}, {}, std::nullopt};
+    Row row{scenario.name, n, in.x, {}, {}, {}, std::nullopt, std::nullopt, std::nullopt};
     record(reference.time_within_budget(in, n), row.reference);
     record(library.time_within_budget(in, n), row.library);
     if (baseline) record(baseline->time_within_budget(in, n), row.baseline);
+    if (row.library.seconds) add_lattice_cost(in, n, row);
     return row;
 }
 

@@ -107,18 +107,21 @@ void print_machine(std::FILE* out, double reference_budget, double library_budge
 }
 
 void print_table_header(std::FILE* out) {
-    std::fprintf(out, "%-12s %7s %11s %11s %9s %11s %9s %11s %8s  %s\n", "scenario", "n", "reference", "library",
-                 "ref/lib", "baseline", "base/lib", "leaves/ns", "exponent", "bits");
+    std::fprintf(out, "%-12s %7s %11s %11s %9s %11s %9s %11s %8s %14s  %s\n", "scenario", "n", "reference",
+                 "library", "ref/lib", "baseline", "base/lib", "leaves/ns", "exponent", "ns/pt (floor)", "bits");
 }
 
 void print_table_row(std::FILE* out, const Row& row) {
     const std::string rate = row.library.seconds ? leaves_per_nanosecond(row.n, *row.library.seconds) : "-";
     char exponent[16] = "-";
     if (row.library_exponent) std::snprintf(exponent, sizeof exponent, "%.2f", *row.library_exponent);
-    std::fprintf(out, "%-12s %7d %11s %11s %9s %11s %9s %11s %8s  %s\n", row.scenario.c_str(), row.n,
+    char per_point[32] = "-";
+    if (row.ns_per_point)
+        std::snprintf(per_point, sizeof per_point, "%.3f (%.3f)", *row.ns_per_point, *row.floor_ns_per_point);
+    std::fprintf(out, "%-12s %7d %11s %11s %9s %11s %9s %11s %8s %14s  %s\n", row.scenario.c_str(), row.n,
                  seconds_shown(row.reference).c_str(), seconds_shown(row.library).c_str(),
                  ratio(row.reference, row.library).c_str(), seconds_shown(row.baseline).c_str(),
-                 ratio(row.baseline, row.library).c_str(), rate.c_str(), exponent, agreement(row));
+                 ratio(row.baseline, row.library).c_str(), rate.c_str(), exponent, per_point, agreement(row));
     for (const auto& [name, side] : disagreeing(row))
         std::fprintf(out, "    library %s, %s %s\n", test::hex(row.library.result).c_str(), name,
                      test::hex(side->result).c_str());
@@ -127,7 +130,8 @@ void print_table_row(std::FILE* out, const Row& row) {
 
 void print_csv_header(std::FILE* out) {
     std::fprintf(out, "scenario,n,x,reference_seconds,library_seconds,ratio,baseline_seconds,baseline_ratio,"
-                      "leaves_per_ns,bits_agree,reference_result,library_result,baseline_result,library_exponent\n");
+                      "leaves_per_ns,bits_agree,reference_result,library_result,baseline_result,library_exponent,"
+                      "ns_per_point,floor_ns_per_point\n");
 }
 
 void print_csv_row(std::FILE* out, const Row& row) {
@@ -144,13 +148,19 @@ void print_csv_row(std::FILE* out, const Row& row) {
     const char* agreed = agreement(row);
     char exponent[16] = "";
     if (row.library_exponent) std::snprintf(exponent, sizeof exponent, "%.3f", *row.library_exponent);
-    std::fprintf(out, "%s,%d,%a,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n", row.scenario.c_str(), row.n, row.x,
+    auto optional = [](const std::optional<double>& v) {
+        char text[32] = "";
+        if (v) std::snprintf(text, sizeof text, "%.4g", *v);
+        return std::string(text);
+    };
+    std::fprintf(out, "%s,%d,%a,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n", row.scenario.c_str(), row.n, row.x,
                  seconds(row.reference).c_str(), seconds(row.library).c_str(),
                  csv_ratio(row.reference, row.library).c_str(), seconds(row.baseline).c_str(),
                  csv_ratio(row.baseline, row.library).c_str(),
                  row.library.seconds ? leaves_per_nanosecond(row.n, *row.library.seconds).c_str() : "",
                  agreed[0] == '-' ? "" : (agreed[0] == 's' ? "yes" : "no"), result(row.reference).c_str(),
-                 result(row.library).c_str(), result(row.baseline).c_str(), exponent);
+                 result(row.library).c_str(), result(row.baseline).c_str(), exponent,
+                 optional(row.ns_per_point).c_str(), optional(row.floor_ns_per_point).c_str());
     std::fflush(out);
 }
 

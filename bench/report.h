@@ -22,6 +22,9 @@ struct Row {
     // log(t / t') / log(n / n') against the library's previous count of the
     // scenario: the exponent of its growth in n there.
     std::optional<double> library_exponent;
+    // Where the lattice programme takes the input: the library's time per
+    // point it computes, and a bare pass's over as many (lattice_cost.h).
+    std::optional<double> ns_per_point, floor_ns_per_point;
 };
 
 // baseline_path: the library loaded beside the linked one, or null.

@@ -299,6 +299,7 @@ public:
         const Range old = segment_;
         const Range next = clamp_to_needed(old.lo + std::min<std::int64_t>(0, v),
                                            old.hi + std::max<std::int64_t>(0, v), needed);
+        points_computed_ += next.size();
         if (next.size() > 0) {
             if (!make_room(old, next, v)) return false;
             if (v >= 0) {
@@ -318,8 +319,10 @@ public:
     // After a failure: the slots a row would have needed.
     std::int64_t points_needed() const noexcept { return needed_; }
 
+    std::int64_t points_computed() const noexcept { return points_computed_; }
+
 private:
-    static constexpr double kBandFloor = 1 - 0x1p-48;
+    static constexpr double kBandFloor = 1 - 0x1p-52;
 
     double& at(std::int64_t u) noexcept { return slots_[u - origin_]; }
 
@@ -395,8 +398,10 @@ private:
     // monotone and at most 1, and above the last exact 1.0 of a lower count
     // rounding keeps the upper tail at 1 - j*2^-53 for small j instead of
     // reaching 1, over a range of thresholds that grows with the count. The
-    // band starts from 1 - 2^-48 (a lower floor makes more, shorter pieces,
-    // which cost more than their points); a piece's value drifts down by an
+    // band is the two values from 1 - 2^-52 up: a piece costs about as much
+    // per count as 70 points of the segment, and each lower floor (measured
+    // 2^-48 to 2^-51) makes more, shorter pieces that cost 5 to 25 % more
+    // at 5 000 to 100 000 variables; a piece's value drifts down by an
     // ulp now and then as it is chained, so the pieces grow slowly in number
     // with the count, and past their capacity the lowest go back into the
     // segment.
@@ -429,6 +434,7 @@ private:
     std::int64_t capacity_;
     std::int64_t origin_ = 0;
     std::int64_t needed_ = 0;
+    std::int64_t points_computed_ = 0;
     Range segment_{0, -1};
     double below_ = 0;
     PiecesAbove above_;
@@ -437,7 +443,7 @@ private:
 // The whole sweep in `capacity` slots; false, with the points it would have
 // needed, when the live window outgrows them.
 bool sweep(const Problem& problem, double* slots, std::int64_t capacity, double& result,
-           std::int64_t& points_needed) noexcept {
+           std::int64_t& points_needed, LatticeWork& work) noexcept {
     std::int64_t positive_above = problem.positive_above, negative_above = problem.negative_above;
     const auto needed = [&] { return Range{problem.root - positive_above, problem.root - negative_above}; };
     Row row(slots, capacity, problem.pieces);
@@ -448,6 +454,7 @@ bool sweep(const Problem& problem, double* slots, std::int64_t capacity, double&
         (v > 0 ? positive_above : negative_above) -= v;
         fits = row.step(problem.p[k - 1], v, needed());
     }
+    work.points += row.points_computed();
     if (!fits) {
         points_needed = row.points_needed();
         return false;
@@ -457,16 +464,17 @@ bool sweep(const Problem& problem, double* slots, std::int64_t capacity, double&
 }
 
 // The fixed row in this frame.
-TARNWICK_NOINLINE bool sweep_in_fixed_row(const Problem& problem, double& result, std::int64_t& points_needed) noexcept {
+TARNWICK_NOINLINE bool sweep_in_fixed_row(const Problem& problem, double& result, std::int64_t& points_needed,
+                                          LatticeWork& work) noexcept {
     double slots[kLatticeFixedPoints];
-    return sweep(problem, slots, kLatticeFixedPoints, result, points_needed);
+    return sweep(problem, slots, kLatticeFixedPoints, result, points_needed, work);
 }
 
 // A row of `capacity` points in this frame, released when it returns.
 TARNWICK_NOINLINE bool sweep_in_grown_row(const Problem& problem, std::int64_t capacity, double& result,
-                                          std::int64_t& points_needed) noexcept {
+                                          std::int64_t& points_needed, LatticeWork& work) noexcept {
     auto* const slots = static_cast<double*>(TARNWICK_STACK_ALLOCATE(static_cast<std::size_t>(capacity) * sizeof(double)));
-    return sweep(problem, slots, capacity, result, points_needed);
+    return sweep(problem, slots, capacity, result, points_needed, work);
 }
 
 }  // namespace
@@ -477,22 +485,23 @@ TARNWICK_NOINLINE bool sweep_in_grown_row(const Problem& problem, std::int64_t c
 // at most as much again as the last (a window past the fixed row grows with
 // the count, so a sweep in half the slots stops sooner than the next).
 bool evaluate_on_lattice_with_pieces(int pieces, int n, double x, const double* p, const double* w,
-                                     double& result) noexcept {
+                                     double& result, LatticeWork& work) noexcept {
     assert(n >= 2 && std::isfinite(x) && pieces >= 1 && pieces <= kLatticeMaxPieces);
     Problem problem;
     if (!place_on_lattice(n, x, p, w, pieces, problem)) return false;
     std::int64_t points_needed = 0;
-    if (sweep_in_fixed_row(problem, result, points_needed)) return true;
+    if (sweep_in_fixed_row(problem, result, points_needed, work)) return true;
     if (n <= kLatticeGrowsAbove) return false;
     while (points_needed <= kLatticeMaxPoints) {
         const std::int64_t capacity = std::min(kLatticeMaxPoints, 2 * points_needed);
-        if (sweep_in_grown_row(problem, capacity, result, points_needed)) return true;
+        if (sweep_in_grown_row(problem, capacity, result, points_needed, work)) return true;
     }
     return false;
 }
 
 bool evaluate_on_lattice(int n, double x, const double* p, const double* w, double& result) noexcept {
-    return evaluate_on_lattice_with_pieces(kLatticeMaxPieces, n, x, p, w, result);
+    LatticeWork work;
+    return evaluate_on_lattice_with_pieces(kLatticeMaxPieces, n, x, p, w, result, work);
 }
 
 }  // namespace tarnwick::engine

@@ -38,9 +38,16 @@ inline constexpr int kLatticeMaxPieces = 512;
 TARNWICK_NOINLINE bool evaluate_on_lattice(int n, double x, const double* p, const double* w,
                                          double& result) noexcept;
 
+// What a call cost the programme: the segment points it computed, over
+// every count of every sweep (one given up for a wider row included).
+struct LatticeWork {
+    std::int64_t points = 0;
+};
+
 // The same keeping at most `pieces` (1 to kLatticeMaxPieces) above a row's
-// segment, for tests: how many are kept changes no bit.
+// segment, and adding to `work` what it computed, for tests and the
+// benchmark: how many pieces are kept changes no bit.
 TARNWICK_NOINLINE bool evaluate_on_lattice_with_pieces(int pieces, int n, double x, const double* p,
-                                                     const double* w, double& result) noexcept;
+                                                     const double* w, double& result, LatticeWork& work) noexcept;
 
 }  // namespace tarnwick::engine

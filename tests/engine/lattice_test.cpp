@@ -119,12 +119,33 @@ TEST(Lattice, MatchesTheMemoisedRecursionAtLargeCounts) {
             // so that they overflow into the segment all the time.
             for (int pieces : {engine::kLatticeMaxPieces, 1, 2}) {
                 double value;
-                ASSERT_TRUE(engine::evaluate_on_lattice_with_pieces(pieces, f.n, x, p.data(), w.data(), value))
+                engine::LatticeWork work;
+                ASSERT_TRUE(engine::evaluate_on_lattice_with_pieces(pieces, f.n, x, p.data(), w.data(), value, work))
                     << f.name;
                 EXPECT_TRUE(same_bits(value, expected)) << f.name << ", x = " << hex(x) << ", pieces " << pieces;
             }
         }
     }
+}
+
+// The numeric window: with every p in [0, 1] only the points between the
+// saturated ends (+0 below, 1 and the band of pieces just under it above)
+// are computed. For the Poisson binomial at 20 000 variables the structural
+// window averages n/4 = 5 000 points a count; the numeric one is about 46
+// standard deviations of S at the top count (some 2 650) and narrower
+// below.
+TEST(Lattice, ComputesOnlyBetweenTheSaturatedEndsWhenEveryPIsInTheUnitInterval) {
+    const int n = 20000;
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<double> p(n), w(n, 1.0);
+    double mean = 0;
+    for (double& q : p) mean += q = unit(rng);
+    double value;
+    engine::LatticeWork saturating;
+    ASSERT_TRUE(engine::evaluate_on_lattice_with_pieces(engine::kLatticeMaxPieces, n, std::floor(mean), p.data(),
+                                                        w.data(), value, saturating));
+    EXPECT_LT(saturating.points, std::int64_t{2000} * n);
 }
 
 // The row's limits, at each and one past.
