@@ -81,16 +81,30 @@ TARNWICK_NOINLINE double through_step_tables(int n, double x, const double* p, c
 
 // A table of 2^11 steps (37 KiB) keeps a call with up to 24 variables within
 // 64 KiB, and leaves room for a walk of 800 levels within 256 KiB. From 25
-// to 64 variables, where a walk above a full table is at most 51 levels and
-// costs most, a table of 2^13 steps (147 KiB) two counts higher halves it
-// twice: measured x1.9 at 28 variables and x2.4 at 32 (below 25 building it
-// costs more than it saves).
+// to 64 variables a table of 2^13 steps (147 KiB) two counts higher may
+// quarter the walk above it (a walk above a full table is at most 51 levels
+// there), but it costs some 230 us more to build (about 38 ns a step), the
+// time of some 16 000 of the walk's lowest nodes (14 ns each, a node with
+// two lookups). Where uniform subtrees prune the walk (thresholds in a
+// tail), it would not pay for itself: the walk's size is estimated first.
+// Above a table of count K the walk evaluates about four lowest nodes for
+// each non-uniform node of count K + 3, so with the tables at counts 11 and
+// 13 (the full tables; a windowed table reaches higher, which only favours
+// the smaller) the larger pays when the non-uniform nodes of count 14
+// exceed those of count 16 by 4 000.
 constexpr int kSmallCount = 24;
 constexpr int kLargeTableUpTo = 64;
+constexpr double kNodesThatPayForTheLargerTable = 4000;
+
+bool larger_table_pays(int n, double x, const double* p, const double* w) noexcept {
+    if (n <= kSmallCount || n > kLargeTableUpTo) return false;
+    const NodesMet met = estimated_nodes_met(n, x, p, w, 14, 16);
+    return met.lower - met.upper > kNodesThatPayForTheLargerTable;
+}
 
 double through_step_tables(int n, double x, const double* p, const double* w) noexcept {
-    return n > kSmallCount && n <= kLargeTableUpTo ? through_step_tables<kLargeStepTableCapacity>(n, x, p, w)
-                                                   : through_step_tables<kStepTableCapacity>(n, x, p, w);
+    return larger_table_pays(n, x, p, w) ? through_step_tables<kLargeStepTableCapacity>(n, x, p, w)
+                                         : through_step_tables<kStepTableCapacity>(n, x, p, w);
 }
 
 // Every count above three. Out of line, so that the smallest calls do not

@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace tarnwick::engine {
 
@@ -75,7 +76,55 @@ unsigned repeat_sets(int depth, const StepTable& table) noexcept {
     return sets;
 }
 
+// A fixed sequence, so that the estimate, like the result, is the same for
+// the same call.
+class PathBits {
+public:
+    bool next() noexcept {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return (state_ >> 32) & 1u;
+    }
+
+private:
+    std::uint64_t state_ = 0x9e37'79b9'7f4a'7c15u;
+};
+
+constexpr int kEstimatePaths = 16;
+
+bool is_uniform(const UniformLevel& level, double t) noexcept {
+    double value;
+    return uniform_value(level, t, value);
+}
+
 }  // namespace
+
+NodesMet estimated_nodes_met(int n, double x, const double* p, const double* w, int lower, int upper) noexcept {
+    assert(lower >= 1 && lower < upper && upper < n && !std::isnan(x));
+    auto* const levels = static_cast<UniformLevel*>(
+        TARNWICK_STACK_ALLOCATE(static_cast<std::size_t>(n - lower + 1) * sizeof(UniformLevel)));
+    UniformLevel level = leaf_level(p[0], w[0]);
+    for (int k = 1; k <= n; ++k) {
+        if (k > 1) level = next_level(level, p[k - 1], w[k - 1]);
+        if (k >= lower) levels[k - lower] = level;
+    }
+    PathBits bits;
+    NodesMet total{0, 0};
+    for (int path = 0; path < kEstimatePaths; ++path) {
+        double t = x, met = is_uniform(levels[n - lower], x) ? 0.0 : 1.0;
+        for (int k = n; k > lower && met > 0; --k) {
+            const double present = t - w[k - 1];
+            const bool absent_open = !is_uniform(levels[k - 1 - lower], t);
+            const bool present_open = !is_uniform(levels[k - 1 - lower], present);
+            met *= static_cast<double>(absent_open + present_open);
+            if (present_open && (!absent_open || bits.next())) t = present;
+            if (k - 1 == upper) total.upper += met;
+        }
+        total.lower += met;
+    }
+    return {total.lower / kEstimatePaths, total.upper / kEstimatePaths};
+}
 
 double walk_above_table(int n, double x, const double* p, const double* w, const StepTable& table) noexcept {
     assert(n > table.count() && !std::isnan(x));

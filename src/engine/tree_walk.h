@@ -21,4 +21,16 @@ inline constexpr unsigned kMaxRepeatSets = 1u << 11;
 TARNWICK_NOINLINE double walk_above_table(int n, double x, const double* p, const double* w,
                                           const StepTable& table) noexcept;
 
+// The numbers of nodes at counts `lower` and `upper` that are not uniform
+// subtrees, of those a walk from the root (n, x) meets, estimated for
+// 1 <= lower < upper < n: the mean over a few pseudo-random paths down from
+// the root of the product of the non-uniform children met on the way (an
+// unbiased estimate of each count), in O(n) a path. It chooses between
+// tables and changes no bit. Needs finite weights and x not NaN.
+struct NodesMet {
+    double lower, upper;
+};
+TARNWICK_NOINLINE NodesMet estimated_nodes_met(int n, double x, const double* p, const double* w, int lower,
+                                               int upper) noexcept;
+
 }  // namespace tarnwick::engine

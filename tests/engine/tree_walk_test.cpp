@@ -80,5 +80,34 @@ TEST(TreeWalk, ReachesTheTableThroughAnyNumberOfLevels) {
     }
 }
 
+// Where every node met has the same number of open (non-uniform) children,
+// each path's product is the count itself, so the estimate is exact.
+TEST(TreeWalk, EstimatesTheNodesMetExactlyWhereEveryPathBranchesAlike) {
+    struct Shape {
+        const char* name;
+        double x, weight;
+        double expected_at_10, expected_at_14;  // of 20 variables
+    };
+    const Shape kShapes[] = {
+        // Weights 1, x = 10 (with w[0] = 0.5 below): within ten levels of the
+        // root both children of every node lie between 0 and their total.
+        {"both children open down to count 14", 10, 1, -1, 64},
+        // Weights 10, x = 0.5: the present child falls below 0 (all 0), the
+        // absent one keeps 0.5, inside the leaf's middle class.
+        {"one child open", 0.5, 10, 1, 1},
+        {"the root uniform", 1e6, 1, 0, 0},
+    };
+    const int n = 20;
+    for (const Shape& shape : kShapes) {
+        std::vector<double> p(n, 0.5), w(n, shape.weight);
+        w[0] = 0.5;
+        const engine::NodesMet met = engine::estimated_nodes_met(n, shape.x, p.data(), w.data(), 10, 14);
+        EXPECT_EQ(met.upper, shape.expected_at_14) << shape.name;
+        if (shape.expected_at_10 >= 0) {
+            EXPECT_EQ(met.lower, shape.expected_at_10) << shape.name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick::test
