@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -60,7 +61,7 @@ double bare_pass_ns_per_point(std::int64_t width, int counts) {
 #if defined(TARNWICK_BENCH_X86)
     if (__builtin_cpu_supports("avx2")) pass = &bare_pass_avx2;
 #endif
-    double fastest = INFINITY;
+    double fastest = std::numeric_limits<double>::infinity();
     for (int t = 0; t < kTimings; ++t) {
         const auto start = std::chrono::steady_clock::now();
         for (int k = 0; k < counts; ++k) pass(0.25 + (k % 8) * 0.0625, row.data(), width);
