@@ -93,6 +93,20 @@ bool coordinate(double d, int grid, std::int64_t& u) noexcept {
     return true;
 }
 
+// d / 2^grid for a d that place_on_lattice found on the lattice: its
+// significand shifted by its exponent's distance from the grid, to the right
+// only across zero bits (d is a multiple of 2^grid).
+std::int64_t known_coordinate(double d, int grid) noexcept {
+    const std::uint64_t bits = bits_of(d);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    std::uint64_t significand = bits & 0x000f'ffff'ffff'ffffu;
+    if (biased != 0) significand |= std::uint64_t{1} << 52;
+    if (significand == 0) return 0;
+    const int shift = (biased != 0 ? biased - 1075 : -1074) - grid;
+    const auto magnitude = static_cast<std::int64_t>(shift >= 0 ? significand << shift : significand >> -shift);
+    return (bits >> 63) != 0 ? -magnitude : magnitude;
+}
+
 // ceil(h / 2^grid) for finite h >= 0, capped at kBeyondReach.
 std::int64_t ceiling_coordinate(double h, int grid) noexcept {
     const Dyadic parts = dyadic(h);
@@ -177,10 +191,14 @@ public:
     // twice as many, of which the row writes the lowest out into its segment.
     static constexpr int kCapacity = kLatticeMaxPieces;
     explicit PiecesAbove(int capacity) noexcept : capacity_(capacity) {}
+    PiecesAbove(const PiecesAbove&) = delete;  // it points into its own buffers
+    PiecesAbove& operator=(const PiecesAbove&) = delete;
     int capacity() const noexcept { return capacity_; }
 
     void reset(std::int64_t from, double value) noexcept {
         count_ = 1;
+        start_ = buffers_[0].start;
+        value_ = buffers_[0].value;
         start_[0] = from;
         value_[0] = value;
     }
@@ -210,7 +228,8 @@ public:
     // u - v are both above the segment there). The points ascend, so two
     // cursors find f(u) and f(u - v).
     void step(double q, std::int64_t v, std::int64_t from) noexcept {
-        Merged merged;
+        Buffer& merged = start_ == buffers_[0].start ? buffers_[1] : buffers_[0];
+        merged.count = 0;
         int absent = 0, present = 0;  // pieces holding b and b - v
         const auto add = [&](std::int64_t b) {
             if (merged.count > 0 && merged.start[merged.count - 1] >= b) return;
@@ -235,8 +254,8 @@ public:
             }
         }
         count_ = merged.count;
-        std::memcpy(start_, merged.start, static_cast<std::size_t>(count_) * sizeof(std::int64_t));
-        std::memcpy(value_, merged.value, static_cast<std::size_t>(count_) * sizeof(double));
+        start_ = merged.start;
+        value_ = merged.value;
     }
 
     // Pieces that start above the last needed point are never read.
@@ -263,14 +282,16 @@ public:
     }
 
 private:
-    struct Merged {
+    // A step merges from the buffer in use into the other.
+    struct Buffer {
         std::int64_t start[2 * kCapacity];
         double value[2 * kCapacity];
         int count = 0;
     };
 
-    std::int64_t start_[2 * kCapacity];
-    double value_[2 * kCapacity];
+    Buffer buffers_[2];
+    std::int64_t* start_ = buffers_[0].start;
+    double* value_ = buffers_[0].value;
     int count_ = 0;
     int capacity_;
 };
@@ -449,8 +470,7 @@ bool sweep(const Problem& problem, double* slots, std::int64_t capacity, double&
     Row row(slots, capacity, problem.pieces);
     bool fits = row.start(problem.p[0], problem.top_class, needed());
     for (int k = 2; fits && k <= problem.n; ++k) {
-        std::int64_t v = 0;
-        coordinate(problem.w[k - 1], problem.grid, v);  // on the lattice: checked by place_on_lattice
+        const std::int64_t v = known_coordinate(problem.w[k - 1], problem.grid);
         (v > 0 ? positive_above : negative_above) -= v;
         fits = row.step(problem.p[k - 1], v, needed());
     }

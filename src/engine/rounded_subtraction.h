@@ -25,37 +25,54 @@ inline double from_order_key(std::uint64_t key) noexcept {
     return from_bits((key >> 63) ? key & 0x7fff'ffff'ffff'ffffu : ~key);
 }
 
-// The least double t with fl(t - a) >= s, for finite a and s > -inf (s not
-// NaN). Exists because fl(+inf - a) = +inf >= s; it is > -inf because
-// fl(-inf - a) = -inf < s. The guess fl(s + a) is within an ulp or two of
-// the answer; a galloping search from it followed by bisection over the
-// ordered keys makes the answer exact whatever the rounding did.
-inline double least_minuend(double s, double a) noexcept {
-    const auto reaches = [s, a](std::uint64_t key) { return from_order_key(key) - a >= s; };
+// Whether t = from_order_key(key) satisfies fl(t - a) >= s; false for the
+// keys beyond +-inf, which are NaNs.
+inline bool reaches(std::uint64_t key, double s, double a) noexcept { return from_order_key(key) - a >= s; }
+
+// The least key that reaches, by galloping from `guess` and then bisecting.
+inline double least_minuend_searched(double s, double a, std::uint64_t guess) noexcept {
     const std::uint64_t lowest = order_key(-std::numeric_limits<double>::infinity());
     const std::uint64_t highest = order_key(std::numeric_limits<double>::infinity());
-    const std::uint64_t guess = order_key(s + a);
     std::uint64_t yes, no;  // reaches(yes) and !reaches(no), no < yes
-    if (reaches(guess)) {
+    if (reaches(guess, s, a)) {
         yes = guess;
         for (std::uint64_t step = 1;; step *= 2) {
             const std::uint64_t probe = yes - lowest > step ? yes - step : lowest;
-            if (!reaches(probe)) { no = probe; break; }
+            if (!reaches(probe, s, a)) { no = probe; break; }
             yes = probe;
         }
     } else {
         no = guess;
         for (std::uint64_t step = 1;; step *= 2) {
             const std::uint64_t probe = highest - no > step ? no + step : highest;
-            if (reaches(probe)) { yes = probe; break; }
+            if (reaches(probe, s, a)) { yes = probe; break; }
             no = probe;
         }
     }
     while (yes - no > 1) {
         const std::uint64_t middle = no + (yes - no) / 2;
-        (reaches(middle) ? yes : no) = middle;
+        (reaches(middle, s, a) ? yes : no) = middle;
     }
     return from_order_key(yes);
+}
+
+// The least double t with fl(t - a) >= s, for finite a and s > -inf (s not
+// NaN). Exists because fl(+inf - a) = +inf >= s; it is > -inf because
+// fl(-inf - a) = -inf < s. The guess g = fl(s + a) is nearly always the
+// answer or the double above it, and since `reaches` is monotone in the
+// key, either is proved by its neighbour below: g is the least when it
+// reaches and its predecessor does not, g's successor when g does not and
+// the successor does. The three tests are made together and the choice is
+// a select, so the common case has no branch that depends on the data;
+// otherwise a search from g.
+inline double least_minuend(double s, double a) noexcept {
+    const std::uint64_t guess = order_key(s + a);
+    const bool guess_reaches = reaches(guess, s, a);
+    const bool below_reaches = reaches(guess - 1, s, a);
+    const bool above_reaches = reaches(guess + 1, s, a);
+    const bool proved = guess_reaches ? !below_reaches : above_reaches;
+    if (proved) return from_order_key(guess_reaches ? guess : guess + 1);
+    return least_minuend_searched(s, a, guess);
 }
 
 }  // namespace tarnwick::engine
