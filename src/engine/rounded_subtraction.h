@@ -25,14 +25,17 @@ inline double from_order_key(std::uint64_t key) noexcept {
     return from_bits((key >> 63) ? key & 0x7fff'ffff'ffff'ffffu : ~key);
 }
 
-// Whether t = from_order_key(key) satisfies fl(t - a) >= s; false for the
-// keys beyond +-inf, which are NaNs.
+// The keys of -inf and +inf; those beyond are NaNs, and never evaluated (an
+// operation on a NaN would raise the invalid flag).
+inline constexpr std::uint64_t kLowestKey = 0x000f'ffff'ffff'ffffu;
+inline constexpr std::uint64_t kHighestKey = 0xfff0'0000'0000'0000u;
+
+// Whether t = from_order_key(key) satisfies fl(t - a) >= s.
 inline bool reaches(std::uint64_t key, double s, double a) noexcept { return from_order_key(key) - a >= s; }
 
 // The least key that reaches, by galloping from `guess` and then bisecting.
 inline double least_minuend_searched(double s, double a, std::uint64_t guess) noexcept {
-    const std::uint64_t lowest = order_key(-std::numeric_limits<double>::infinity());
-    const std::uint64_t highest = order_key(std::numeric_limits<double>::infinity());
+    const std::uint64_t lowest = kLowestKey, highest = kHighestKey;
     std::uint64_t yes, no;  // reaches(yes) and !reaches(no), no < yes
     if (reaches(guess, s, a)) {
         yes = guess;
@@ -64,12 +67,14 @@ inline double least_minuend_searched(double s, double a, std::uint64_t guess) no
 // reaches and its predecessor does not, g's successor when g does not and
 // the successor does. The three tests are made together and the choice is
 // a select, so the common case has no branch that depends on the data;
-// otherwise a search from g.
+// otherwise a search from g. At g = -inf, which never reaches, the
+// neighbour below is not used; at g = +inf, which always does, the one
+// above is not; each is g itself there rather than a NaN.
 inline double least_minuend(double s, double a) noexcept {
     const std::uint64_t guess = order_key(s + a);
     const bool guess_reaches = reaches(guess, s, a);
-    const bool below_reaches = reaches(guess - 1, s, a);
-    const bool above_reaches = reaches(guess + 1, s, a);
+    const bool below_reaches = reaches(guess > kLowestKey ? guess - 1 : guess, s, a);
+    const bool above_reaches = reaches(guess < kHighestKey ? guess + 1 : guess, s, a);
     const bool proved = guess_reaches ? !below_reaches : above_reaches;
     if (proved) return from_order_key(guess_reaches ? guess : guess + 1);
     return least_minuend_searched(s, a, guess);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -24,14 +25,38 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
     return ::testing::AssertionSuccess();
 }
 
+const double kTargets[] = {0.0, -0.0, 1.0, 0.1, -0.1, 0x1p-1074, -0x1p-1074, 1e308, -1e308, kInf, 0x1.fffffffffffffp-1};
+const double kWeights[] = {0.0, -0.0, 1.0, -1.0, 0.1, 3.0, 1e308, -1e308, 0x1p-1074, 0x1p-1022, 1e-300, 0x1p52, 2.5};
+
 TEST(RoundedSubtraction, LeastMinuendOnSpecialValues) {
-    const double targets[] = {0.0, -0.0, 1.0, 0.1, -0.1, 0x1p-1074, -0x1p-1074, 1e308, -1e308, kInf, 0x1.fffffffffffffp-1};
-    const double weights[] = {0.0, -0.0, 1.0, -1.0, 0.1, 3.0, 1e308, -1e308, 0x1p-1074, 0x1p-1022, 1e-300, 0x1p52, 2.5};
-    for (double s : targets) {
-        for (double a : weights) {
+    for (double s : kTargets) {
+        for (double a : kWeights) {
             EXPECT_TRUE(is_least_minuend(least_minuend(s, a), s, a)) << "s=" << hex(s) << " a=" << hex(a);
         }
     }
+}
+
+// Out of line, so that the flags are read after every subtraction in it;
+// the operands read through volatile, so that none is folded at compile time.
+[[gnu::noinline]] double sum_of_least_minuends() {
+    double sum = 0;
+    for (double target : kTargets) {
+        for (double weight : kWeights) {
+            volatile double s = target, a = weight;
+            sum += least_minuend(s, a);
+        }
+    }
+    return sum;
+}
+
+// The search steps over the ordered doubles and stops at +-inf: a NaN
+// beyond them would raise the invalid flag, where s + a overflows or s is
+// infinite.
+TEST(RoundedSubtraction, LeastMinuendRaisesNoInvalidFlag) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    volatile double sum = sum_of_least_minuends();
+    static_cast<void>(sum);
+    EXPECT_FALSE(std::fetestexcept(FE_INVALID));
 }
 
 TEST(RoundedSubtraction, LeastMinuendOnRandomOperands) {
