@@ -107,8 +107,8 @@ double through_step_tables(int n, double x, const double* p, const double* w) no
                                          : through_step_tables<kStepTableCapacity>(n, x, p, w);
 }
 
-// Every count above three. Out of line, so that the smallest calls do not
-// pay for this frame's set-up.
+// Every other count, below one included. Out of line, so that the smallest
+// calls do not pay for this frame's set-up.
 TARNWICK_NOINLINE double choose_and_evaluate(int n, double x, const double* p, const double* w) noexcept {
     if (n < 0) return std::numeric_limits<double>::quiet_NaN();
     if (n == 0) return empty_sum(x);
