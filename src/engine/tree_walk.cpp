@@ -20,16 +20,21 @@ namespace {
 // nodes are most numerous, a probe would cost about as much as it saves.
 constexpr int kCacheAboveTable = 4;
 
+// The uniform levels of counts from..n, at levels[k - from].
+void fill_uniform_levels(int n, const double* p, const double* w, int from, UniformLevel* levels) noexcept {
+    UniformLevel level = leaf_level(p[0], w[0]);
+    for (int k = 1; k <= n; ++k) {
+        if (k > 1) level = next_level(level, p[k - 1], w[k - 1]);
+        if (k >= from) levels[k - from] = level;
+    }
+}
+
 class Walk {
 public:
     Walk(int n, const double* p, const double* w, const StepTable& table, UniformLevel* levels,
          RepeatCache& repeats) noexcept
         : p_(p), w_(w), table_(table), table_count_(table.count()), levels_(levels), repeats_(repeats) {
-        UniformLevel level = leaf_level(p[0], w[0]);
-        for (int k = 2; k <= n; ++k) {
-            level = next_level(level, p[k - 1], w[k - 1]);
-            if (k > table_count_) levels_[k - table_count_ - 1] = level;
-        }
+        fill_uniform_levels(n, p, w, table_count_ + 1, levels_);
     }
 
     // For k > table count. Within two levels of the table the node is
@@ -104,11 +109,7 @@ NodesMet estimated_nodes_met(int n, double x, const double* p, const double* w, 
     assert(lower >= 1 && lower < upper && upper < n && !std::isnan(x));
     auto* const levels = static_cast<UniformLevel*>(
         TARNWICK_STACK_ALLOCATE(static_cast<std::size_t>(n - lower + 1) * sizeof(UniformLevel)));
-    UniformLevel level = leaf_level(p[0], w[0]);
-    for (int k = 1; k <= n; ++k) {
-        if (k > 1) level = next_level(level, p[k - 1], w[k - 1]);
-        if (k >= lower) levels[k - lower] = level;
-    }
+    fill_uniform_levels(n, p, w, lower, levels);
     PathBits bits;
     NodesMet total{0, 0};
     for (int path = 0; path < kEstimatePaths; ++path) {
