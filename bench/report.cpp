@@ -65,9 +65,9 @@ std::string leaves_per_nanosecond(int n, double seconds) {
     return text;
 }
 
-// How many times longer `slower` took than `faster`, where both ran.
-std::string ratio(const Measured& slower, const Measured& faster) {
-    if (!slower.seconds || !faster.seconds) return "-";
+// How many times longer `slower` took than `faster`; `absent` unless both ran.
+std::string ratio(const Measured& slower, const Measured& faster, const char* absent) {
+    if (!slower.seconds || !faster.seconds) return absent;
     char text[32];
     std::snprintf(text, sizeof text, "%.3g", *slower.seconds / *faster.seconds);
     return text;
@@ -85,9 +85,11 @@ std::vector<std::pair<const char*, const Measured*>> disagreeing(const Row& row)
     return found;
 }
 
-const char* agreement(const Row& row) {
-    if (!row.library.seconds || (!row.reference.seconds && !row.baseline.seconds)) return "-";
-    return disagreeing(row).empty() ? "same" : "DIFFER";
+// The verdict on the bits, in the words of `absent`, `same` and `differ`:
+// absent unless the library and another side ran.
+const char* agreement(const Row& row, const char* absent, const char* same, const char* differ) {
+    if (!row.library.seconds || (!row.reference.seconds && !row.baseline.seconds)) return absent;
+    return disagreeing(row).empty() ? same : differ;
 }
 
 std::string seconds_shown(const Measured& side) { return side.seconds ? duration(*side.seconds) : "-"; }
@@ -120,8 +122,9 @@ void print_table_row(std::FILE* out, const Row& row) {
         std::snprintf(per_point, sizeof per_point, "%.3f (%.3f)", *row.ns_per_point, *row.floor_ns_per_point);
     std::fprintf(out, "%-12s %7d %11s %11s %9s %11s %9s %11s %8s %14s  %s\n", row.scenario.c_str(), row.n,
                  seconds_shown(row.reference).c_str(), seconds_shown(row.library).c_str(),
-                 ratio(row.reference, row.library).c_str(), seconds_shown(row.baseline).c_str(),
-                 ratio(row.baseline, row.library).c_str(), rate.c_str(), exponent, per_point, agreement(row));
+                 ratio(row.reference, row.library, "-").c_str(), seconds_shown(row.baseline).c_str(),
+                 ratio(row.baseline, row.library, "-").c_str(), rate.c_str(), exponent, per_point,
+                 agreement(row, "-", "same", "DIFFER"));
     for (const auto& [name, side] : disagreeing(row))
         std::fprintf(out, "    library %s, %s %s\n", test::hex(row.library.result).c_str(), name,
                      test::hex(side->result).c_str());
@@ -141,11 +144,6 @@ void print_csv_row(std::FILE* out, const Row& row) {
         return std::string(text);
     };
     auto result = [](const Measured& side) { return side.seconds ? test::hex(side.result) : std::string(); };
-    auto csv_ratio = [](const Measured& slower, const Measured& faster) {
-        const std::string text = ratio(slower, faster);
-        return text == "-" ? std::string() : text;
-    };
-    const char* agreed = agreement(row);
     char exponent[16] = "";
     if (row.library_exponent) std::snprintf(exponent, sizeof exponent, "%.3f", *row.library_exponent);
     auto optional = [](const std::optional<double>& v) {
@@ -155,10 +153,10 @@ void print_csv_row(std::FILE* out, const Row& row) {
     };
     std::fprintf(out, "%s,%d,%a,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n", row.scenario.c_str(), row.n, row.x,
                  seconds(row.reference).c_str(), seconds(row.library).c_str(),
-                 csv_ratio(row.reference, row.library).c_str(), seconds(row.baseline).c_str(),
-                 csv_ratio(row.baseline, row.library).c_str(),
+                 ratio(row.reference, row.library, "").c_str(), seconds(row.baseline).c_str(),
+                 ratio(row.baseline, row.library, "").c_str(),
                  row.library.seconds ? leaves_per_nanosecond(row.n, *row.library.seconds).c_str() : "",
-                 agreed[0] == '-' ? "" : (agreed[0] == 's' ? "yes" : "no"), result(row.reference).c_str(),
+                 agreement(row, "", "yes", "no"), result(row.reference).c_str(),
                  result(row.library).c_str(), result(row.baseline).c_str(), exponent,
                  optional(row.ns_per_point).c_str(), optional(row.floor_ns_per_point).c_str());
     std::fflush(out);
