@@ -37,43 +37,78 @@ void StepTable::start(double p0, double w0) noexcept {
     count_ = 1;
 }
 
+// The pulled-back breakpoints, computed ahead of the merge a block at a
+// time so that the merge itself is a plain merge of two sorted arrays.
+namespace {
+
+constexpr int kPulledBlock = 256;
+
+class PulledBack {
+public:
+    PulledBack(const double* keys, double v) noexcept : keys_(keys), v_(v) {}
+
+    // least_minuend(keys[j], v), for j decreasing by at most one a call.
+    double at(int j) noexcept {
+        if (j < first_) fill_below(j + 1);
+        return block_[j - first_];
+    }
+
+private:
+    void fill_below(int end) noexcept {
+        first_ = end > kPulledBlock ? end - kPulledBlock : 0;
+        for (int j = first_; j < end; ++j) block_[j - first_] = least_minuend(keys_[j], v_);
+    }
+
+    const double* keys_;
+    double v_;
+    int first_ = std::numeric_limits<int>::max();
+    double block_[kPulledBlock];
+};
+
+}  // namespace
+
 // One count up, merging in place from the back. The merged sequence has at
 // most 2m keys for a table of m; writing it from slot 2m - 1 downward never
 // overwrites an entry still to be read: with i + 1 and j + 1 entries of the
 // two sequences unconsumed, the next free slot is at least i + j + 1, which
 // is above both cursors (or the cursor itself, read before the write, when
-// the other sequence is spent).
+// the other sequence is spent). While merging, slot 2m's value is a
+// signalling NaN, which no combination returns (their NaNs are quiet), so
+// the first merged piece is always written; its key is +inf, so that a
+// comparison made before the test of the slot (compilers may) is not one
+// with NaN.
 bool StepTable::extend(double q, double v) noexcept {
     const int m = size_;
     if (2 * m > capacity_) return false;
     const double old_below = below_;
-    int i = m - 1;                                      // own breakpoints, keys_[i]
-    int j = m - 1;                                      // pulled-back breakpoints
-    double pulled = j >= 0 ? least_minuend(keys_[j], v) : 0.0;
-    int out = 2 * m;                                    // the merged pieces are in [out, 2m)
-    while (i >= 0 || j >= 0) {
-        const bool take_own = i >= 0 && (j < 0 || !(keys_[i] < pulled));
-        const bool take_pulled = j >= 0 && (i < 0 || !(pulled < keys_[i]));
-        const double key = take_own ? keys_[i] : pulled;
-        // V_{k-1}(t) and V_{k-1}(fl(t - v)) on [key, next merged key): the
-        // last own and the last pulled-back breakpoint at or below key.
-        const double absent = i >= 0 ? values_[i] : old_below;
-        const double present = j >= 0 ? values_[j] : old_below;
-        if (take_own) --i;
-        if (take_pulled) {
-            --j;
-            if (j >= 0) pulled = least_minuend(keys_[j], v);
-        }
-        if (out < 2 * m && !(key < keys_[out])) continue;  // an empty piece
+    PulledBack pulled(keys_, v);
+    keys_[2 * m] = std::numeric_limits<double>::infinity();
+    values_[2 * m] = std::numeric_limits<double>::signaling_NaN();
+    int out = 2 * m;  // the merged pieces are in [out, 2m)
+    // A piece [key, next merged key) on which V_{k-1}(t) is `absent` and
+    // V_{k-1}(fl(t - v)) is `present`. The piece is empty when key equals
+    // the key above it (two breakpoints pulled back to one point); then
+    // nothing changes. Otherwise it extends the piece above when their
+    // values share their bits, or starts a piece of its own.
+    const auto put = [&](double key, double absent, double present) noexcept {
+        const bool empty = out < 2 * m && key >= keys_[out];
         const double value = combine(q, absent, present);
-        if (out < 2 * m && same_bits(value, values_[out])) {
-            keys_[out] = key;  // the piece above starts lower
-        } else {
-            --out;
-            keys_[out] = key;
-            values_[out] = value;
-        }
+        const bool new_piece = !empty && !same_bits(value, values_[out]);
+        out -= new_piece;
+        keys_[out] = key;
+        values_[out] = new_piece ? value : values_[out];
+    };
+    int i = m - 1;  // own breakpoints, keys_[i]
+    int j = m - 1;  // pulled-back breakpoints, pulled.at(j)
+    while (i >= 0 && j >= 0) {
+        const double own = keys_[i], back = pulled.at(j);
+        put(own < back ? back : own, values_[i], values_[j]);
+        const bool take_own = !(own < back), take_back = !(back < own);
+        i -= take_own;
+        j -= take_back;
     }
+    for (; i >= 0; --i) put(keys_[i], values_[i], old_below);
+    for (; j >= 0; --j) put(pulled.at(j), old_below, values_[j]);
     below_ = combine(q, old_below, old_below);
     if (out < 2 * m && same_bits(values_[out], below_)) ++out;
     size_ = 2 * m - out;
@@ -113,16 +148,27 @@ void StepTable::keep_within(double lowest, double highest) noexcept {
 
 // Buckets of equal width over [first key, last key]; f(keys_[i]) is
 // non-decreasing in i because the keys are sorted and bucket() monotone.
+// Any finite origin and any finite positive scale keep bucket() monotone,
+// and with them t - origin is never NaN (t is not NaN) nor is its product
+// with the scale: so where the keys span nothing, or too much (up to +inf),
+// or too little for the quotient, the origin is 0 or the scale 1, and no
+// lookup raises the invalid flag. The buckets are then uneven, never wrong.
 void StepTable::index_buckets() noexcept {
-    index_origin_ = size_ > 0 ? keys_[0] : 0.0;
+    constexpr double kMax = std::numeric_limits<double>::max();
+    index_origin_ = size_ > 0 && keys_[0] <= kMax ? keys_[0] : 0.0;
     const double span = size_ > 0 ? keys_[size_ - 1] - index_origin_ : 0.0;
-    index_scale_ = span > 0 && span < std::numeric_limits<double>::max() ? (capacity_ - 1) / span : 0.0;
-    for (int i = size_; i < size_ + kScan; ++i) keys_[i] = std::numeric_limits<double>::quiet_NaN();
-    int key = 0;
-    for (int b = 0; b <= capacity_; ++b) {
-        while (key < size_ && bucket(keys_[key]) < b) ++key;
-        first_in_bucket_[b] = static_cast<unsigned short>(key);
+    index_scale_ = span >= 0x1p-1000 && span <= kMax ? last_bucket_ / span : 1.0;
+    values_[-1] = below_;
+    for (int i = size_; i < size_ + kScan; ++i) {
+        keys_[i] = std::numeric_limits<double>::infinity();
+        values_[i] = values_[size_ - 1];
     }
+    int b = 0;
+    for (int key = 0; key < size_; ++key) {
+        const int own = bucket(keys_[key]);
+        while (b <= own) first_in_bucket_[b++] = static_cast<unsigned short>(key);
+    }
+    while (b <= last_bucket_ + 1) first_in_bucket_[b++] = static_cast<unsigned short>(size_);
 }
 
 }  // namespace tarnwick::engine

@@ -42,10 +42,18 @@ public:
     // capacity + kScan doubles.
     static constexpr int kScan = 4;
 
+    // Subset sums crowd in the middle of their range, where the walk looks
+    // most; twice as many buckets as keys keep most buckets there within
+    // kScan keys.
+    static constexpr int kBucketsPerKey = 2;
+
     // Storage for `capacity` breakpoints: keys (capacity + kScan), values
-    // (capacity) and the bucket index (capacity + 1), kept by the caller.
+    // (capacity + kScan + 1: one below the first, the rest past the last)
+    // and the bucket index (kBucketsPerKey * capacity + 1), kept by the
+    // caller.
     StepTable(double* keys, double* values, unsigned short* first_in_bucket, int capacity) noexcept
-        : keys_(keys), values_(values), first_in_bucket_(first_in_bucket), capacity_(capacity) {}
+        : keys_(keys), values_(values + 1), first_in_bucket_(first_in_bucket), capacity_(capacity),
+          last_bucket_(kBucketsPerKey * capacity - 1) {}
 
     // The table of the largest count K <= max_count whose table fits; K >= 1.
     // Exact at the thresholds `reach` allows at count K.
@@ -57,17 +65,32 @@ public:
 
     // V_K(t) for a threshold that is not NaN. Keys of higher buckets are
     // above t, so the first kScan keys from t's bucket can be compared with
-    // t without looking where the bucket ends; NaN padding after the last
-    // key compares false.
+    // t without looking where the bucket ends. Past the last key the keys
+    // are +inf and the values the last value, so a threshold of +inf may
+    // count them too. No key is NaN: a comparison with NaN would raise the
+    // invalid flag, which the recursion does not raise on finite inputs.
     double value_at(double t) const noexcept {
         const int b = bucket(t);
-        int at = first_in_bucket_[b];  // becomes the number of keys <= t
-        if (first_in_bucket_[b + 1] - at <= kScan) {
+        int at = first_in_bucket_[b];  // becomes the number of keys <= t, or more at +inf
+        const int end = first_in_bucket_[b + 1];
+        if (end - at <= kScan) {
             at += (keys_[at] <= t) + (keys_[at + 1] <= t) + (keys_[at + 2] <= t) + (keys_[at + 3] <= t);
         } else {
-            while (keys_[at] <= t) ++at;
+            while (at < end && keys_[at] <= t) ++at;
         }
-        return at == 0 ? below_ : values_[at - 1];
+        return values_[at - 1];  // values_[-1] is the value below the first key
+    }
+
+    // What a vector lookup reads (walk_block_avx2.cpp), which must compute
+    // bucket() and value_at() as they are computed here.
+    struct Layout {
+        const double* keys;
+        const double* values;  // values[-1] is the value below the first key
+        const unsigned short* first_in_bucket;
+        double origin, scale, last_bucket;
+    };
+    Layout layout() const noexcept {
+        return {keys_, values_, first_in_bucket_, index_origin_, index_scale_, last_bucket_};
     }
 
 private:
@@ -77,18 +100,20 @@ private:
     void keep_within(double lowest, double highest) noexcept;
     void index_buckets() noexcept;
 
-    // As many buckets as breakpoints fit.
+    // kBucketsPerKey buckets per breakpoint that fits. The clamps are
+    // selects (max and min); the scaled threshold is never NaN (see
+    // index_buckets).
     int bucket(double t) const noexcept {
         const double scaled = (t - index_origin_) * index_scale_;
-        if (!(scaled >= 1)) return 0;  // also -inf, and inf * 0 when the scale is 0
-        if (scaled >= capacity_ - 1) return capacity_ - 1;
-        return static_cast<int>(scaled);
+        const double above_zero = scaled > 0 ? scaled : 0.0;
+        return static_cast<int>(above_zero < last_bucket_ ? above_zero : last_bucket_);
     }
 
     double* keys_;
     double* values_;
     unsigned short* first_in_bucket_;  // keys in lower buckets
     int capacity_;
+    double last_bucket_;
     double below_ = 0;  // the value below the first breakpoint
     int size_ = 0;
     int count_ = 0;
@@ -107,8 +132,8 @@ template <int Capacity>
 struct StoredStepTable {
     static_assert(Capacity >= 2 && Capacity <= 65535, "the index counts keys in 16 bits");
     double keys[static_cast<unsigned>(Capacity + StepTable::kScan)];
-    double values[static_cast<unsigned>(Capacity)];
-    unsigned short first_in_bucket[static_cast<unsigned>(Capacity + 1)];
+    double values[static_cast<unsigned>(Capacity + StepTable::kScan + 1)];
+    unsigned short first_in_bucket[static_cast<unsigned>(StepTable::kBucketsPerKey * Capacity + 1)];
     StepTable table{keys, values, first_in_bucket, Capacity};
 };
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -83,6 +84,56 @@ TEST(Evaluate, MatchesTheLiteralRecursionOnFamiliesBeyondDenseCounts) {
             EXPECT_TRUE(same_bits(subr(c.n, c.x, c.p.data(), c.w.data()),
                                   literal_recursion(c.n, c.x, c.p.data(), c.w.data())))
                 << f.name << "\n" << describe(c);
+        }
+    }
+}
+
+// The invalid flag means an operation had no defined result. Where the
+// probabilities are in [0, 1] and the rest is finite, the recursion never
+// raises it (every value stays in [0, 1]); the library's shortcuts, which
+// compare with NaN padding and invert subtractions near infinity, must not
+// raise it either, at any count.
+bool raises_invalid(double (*evaluate)(int, double, const double*, const double*), const Case& c) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    volatile double result = evaluate(c.n, c.x, c.p.data(), c.w.data());
+    static_cast<void>(result);
+    return std::fetestexcept(FE_INVALID) != 0;
+}
+
+Case with_probabilities_and_finite_values(Case c) {
+    for (double& q : c.p) {
+        if (!(q >= 0 && q <= 1)) q = 0.5;
+    }
+    for (double& v : c.w) {
+        if (!std::isfinite(v)) v = 1.5;
+    }
+    if (!std::isfinite(c.x)) c.x = 1;
+    return c;
+}
+
+TEST(Evaluate, RaisesTheInvalidFlagOnlyWhereTheRecursionDoes) {
+    std::vector<Case> cases;
+    CaseGenerator generator(0x7a72'6e77'6963'6b04);
+    for (int i = 0; i < 3000; ++i) cases.push_back(with_probabilities_and_finite_values(generator.next(20)));
+    std::mt19937_64 rng(0x7a72'6e77'6963'6b05);
+    for (const Family& f : kFamilies) {
+        for (int n : {19, 21}) {
+            Case c;
+            c.n = n;
+            for (int i = 0; i < n; ++i) {
+                c.p.push_back(uniform(rng, 0, 1));
+                c.w.push_back(f.weight(rng));
+            }
+            c.x = f.threshold(mean_of(c.p, c.w), standard_deviation_of(c.p, c.w), total_of(c.w));
+            cases.push_back(c);
+        }
+    }
+    int unexpected = 0;
+    for (const Case& c : cases) {
+        if (unexpected == 5) break;
+        if (raises_invalid(subr, c) && !raises_invalid(literal_recursion, c)) {
+            ++unexpected;
+            ADD_FAILURE() << "invalid raised where the recursion raises none\n" << describe(c);
         }
     }
 }
