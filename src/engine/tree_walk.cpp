@@ -3,8 +3,9 @@
 #include "tree_walk.h"
 
 #include "arithmetic.h"
-#include "stack_allocation.h"
+#include "cpu_features.h"
 #include "repeat_cache.h"
+#include "stack_allocation.h"
 #include "uniform_subtrees.h"
 
 #include <cassert>
@@ -15,10 +16,6 @@
 namespace tarnwick::engine {
 
 namespace {
-
-// Repeats are looked for from four levels above the table up: lower, where
-// nodes are most numerous, a probe would cost about as much as it saves.
-constexpr int kCacheAboveTable = 4;
 
 // The uniform levels of counts from..n, at levels[k - from].
 void fill_uniform_levels(int n, const double* p, const double* w, int from, UniformLevel* levels) noexcept {
@@ -31,40 +28,79 @@ void fill_uniform_levels(int n, const double* p, const double* w, int from, Unif
 
 class Walk {
 public:
-    Walk(int n, const double* p, const double* w, const StepTable& table, UniformLevel* levels,
+    Walk(WalkKernel kernel, int n, const double* p, const double* w, const StepTable& table, UniformLevel* levels,
          RepeatCache& repeats) noexcept
-        : p_(p), w_(w), table_(table), table_count_(table.count()), levels_(levels), repeats_(repeats) {
+        : wide_(kernel == WalkKernel::avx2), p_(p), w_(w), table_(table), layout_(table.layout()),
+          table_count_(table.count()), levels_(levels), repeats_(repeats) {
         fill_uniform_levels(n, p, w, table_count_ + 1, levels_);
     }
 
-    // For k > table count. Within two levels of the table the node is
-    // evaluated straight from lookups, which also answer for uniform
-    // subtrees: where nodes are most numerous, no test and no call.
+    // For k > table count. Up to kWalkBlockLevels levels above the table
+    // the node is evaluated as one block of lookups, which also answer for
+    // uniform subtrees: where nodes are most numerous, no test and no call.
+    // Repeats are looked for above the blocks, once per 32 lookups: probing
+    // at the blocks' own count measured no gain even where every count
+    // repeats (four distinct weights), and a subtree met again costs at
+    // most two blocks.
     double node(int k, double t) noexcept {
-        if (k == table_count_ + 1) return just_above_table(t);
-        if (k == table_count_ + 2) {
-            return combine(p_[k - 1], just_above_table(t), just_above_table(t - w_[k - 1]));
-        }
+        const int above = k - table_count_;
+        if (above == 1) return block<1>(t);
+        if (above == 2) return block<2>(t);
         double value;
-        if (uniform_value(levels_[k - table_count_ - 1], t, value)) return value;
-        const bool cached = k >= table_count_ + kCacheAboveTable;
-        if (cached && repeats_.find(k, t, value)) return value;
+        if (uniform_value(levels_[above - 1], t, value)) return value;
+        if (above == 3) return block<3>(t);
+        if (above == kWalkBlockLevels) return lowest_block(t);
+        if (repeats_.find(k, t, value)) return value;
         const double absent = node(k - 1, t);
         const double present = node(k - 1, t - w_[k - 1]);
         value = combine(p_[k - 1], absent, present);
-        if (cached) repeats_.store(k, t, value);
+        repeats_.store(k, t, value);
         return value;
     }
 
 private:
-    double just_above_table(double t) const noexcept {
-        const int k = table_count_ + 1;
-        return combine(p_[k - 1], table_.value_at(t), table_.value_at(t - w_[k - 1]));
+    // The blocks are out of line, so that their scratch is not in every
+    // frame of the recursion above them.
+    TARNWICK_NOINLINE double lowest_block(double t) const noexcept {
+#if defined(TARNWICK_X86)
+        double value;
+        if (wide_ && avx2_walk_block(layout_, t, p_ + table_count_, w_ + table_count_, value)) return value;
+#endif
+        return block<kWalkBlockLevels>(t);
     }
 
+    // The node of count table count + Levels, as the recursion evaluates
+    // it: its 2^Levels thresholds at the table's count, each child's the
+    // parent's or the parent's minus the weight, rounded as the recursion
+    // rounds it (the first split is the most significant bit of the
+    // index); then their lookups, all independent; then the combinations,
+    // level by level, each of two neighbours.
+    template <int Levels>
+    TARNWICK_NOINLINE double block(double t) const noexcept {
+        constexpr unsigned kLookups = 1u << Levels;
+        double thresholds[kLookups];
+        thresholds[0] = t;
+        for (unsigned split = 0, width = 1; split < Levels; ++split, width *= 2) {
+            const double v = w_[table_count_ + Levels - 1 - static_cast<int>(split)];
+            for (unsigned i = width; i-- > 0;) {
+                thresholds[2 * i + 1] = thresholds[i] - v;
+                thresholds[2 * i] = thresholds[i];
+            }
+        }
+        double values[kLookups];
+        for (unsigned i = 0; i < kLookups; ++i) values[i] = table_.value_at(thresholds[i]);
+        for (unsigned level = 0, width = kLookups / 2; level < Levels; ++level, width /= 2) {
+            const double q = p_[table_count_ + static_cast<int>(level)];
+            for (unsigned i = 0; i < width; ++i) values[i] = combine(q, values[2 * i], values[2 * i + 1]);
+        }
+        return values[0];
+    }
+
+    bool wide_;
     const double* p_;
     const double* w_;
     const StepTable& table_;
+    StepTable::Layout layout_;
     int table_count_;
     UniformLevel* levels_;  // counts table_count_ + 1 ... n
     RepeatCache& repeats_;
@@ -127,8 +163,13 @@ NodesMet estimated_nodes_met(int n, double x, const double* p, const double* w, 
     return {total.lower / kEstimatePaths, total.upper / kEstimatePaths};
 }
 
-double walk_above_table(int n, double x, const double* p, const double* w, const StepTable& table) noexcept {
-    assert(n > table.count() && !std::isnan(x));
+bool walk_kernel_supported(WalkKernel kernel) noexcept {
+    return kernel == WalkKernel::scalar || cpu_runs_avx2();
+}
+
+double walk_above_table_with(WalkKernel kernel, int n, double x, const double* p, const double* w,
+                             const StepTable& table) noexcept {
+    assert(n > table.count() && !std::isnan(x) && walk_kernel_supported(kernel));
     const int depth = n - table.count();
     auto* const levels = static_cast<UniformLevel*>(
         TARNWICK_STACK_ALLOCATE(static_cast<std::size_t>(depth) * sizeof(UniformLevel)));
@@ -136,8 +177,13 @@ double walk_above_table(int n, double x, const double* p, const double* w, const
     auto* const entries = static_cast<RepeatCache::Entry*>(
         TARNWICK_STACK_ALLOCATE(RepeatCache::kWays * static_cast<std::size_t>(sets) * sizeof(RepeatCache::Entry)));
     RepeatCache repeats(entries, sets);
-    Walk walk(n, p, w, table, levels, repeats);
+    Walk walk(kernel, n, p, w, table, levels, repeats);
     return walk.node(n, x);
+}
+
+double walk_above_table(int n, double x, const double* p, const double* w, const StepTable& table) noexcept {
+    const WalkKernel kernel = walk_kernel_supported(WalkKernel::avx2) ? WalkKernel::avx2 : WalkKernel::scalar;
+    return walk_above_table_with(kernel, n, x, p, w, table);
 }
 
 }  // namespace tarnwick::engine

@@ -1,12 +1,13 @@
 // The levels above a step table, node by node: each node is first tested
 // for a uniform subtree (uniform_subtrees.h), then looked up among the
 // subtrees already evaluated (repeat_cache.h), and only then split into its
-// two children, combined as the recursion combines them. At the table's
-// count a node is one lookup.
+// two children, combined as the recursion combines them. The lowest levels
+// are blocks of lookups in the table (walk_block.h).
 #pragma once
 
 #include "noinline.h"
 #include "step_table.h"
+#include "walk_block.h"
 
 namespace tarnwick::engine {
 
@@ -20,6 +21,11 @@ inline constexpr unsigned kMaxRepeatSets = 1u << 11;
 // one frame of the walk.
 TARNWICK_NOINLINE double walk_above_table(int n, double x, const double* p, const double* w,
                                           const StepTable& table) noexcept;
+
+// The same with the lowest blocks' kernel chosen, for tests (one this CPU
+// runs).
+TARNWICK_NOINLINE double walk_above_table_with(WalkKernel kernel, int n, double x, const double* p, const double* w,
+                                               const StepTable& table) noexcept;
 
 // The numbers of nodes at counts `lower` and `upper` that are not uniform
 // subtrees, of those a walk from the root (n, x) meets, estimated for

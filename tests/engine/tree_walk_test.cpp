@@ -10,13 +10,35 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <vector>
+
+namespace tarnwick::engine {
+void PrintTo(WalkKernel kernel, std::ostream* out) { *out << (kernel == WalkKernel::avx2 ? "avx2" : "scalar"); }
+}  // namespace tarnwick::engine
 
 namespace tarnwick::test {
 namespace {
 
-TEST(TreeWalk, MatchesTheRecursionAboveTablesOfEveryCount) {
+using engine::WalkKernel;
+
+// Each test runs once per kernel of the lowest blocks, on a CPU that has it.
+class TreeWalk : public ::testing::TestWithParam<WalkKernel> {
+protected:
+    void SetUp() override {
+        if (!engine::walk_kernel_supported(GetParam())) {
+            GTEST_SKIP() << "this CPU does not run the " << ::testing::PrintToString(GetParam()) << " kernel";
+        }
+    }
+    double walk(int n, double x, const double* p, const double* w, const engine::StepTable& table) const {
+        return engine::walk_above_table_with(GetParam(), n, x, p, w, table);
+    }
+};
+
+// NaNs and infinities among the probabilities make the wide kernel's blocks
+// give way to the scalar ones.
+TEST_P(TreeWalk, MatchesTheRecursionAboveTablesOfEveryCount) {
     CaseGenerator generator(71);
     for (int i = 0; i < 3000; ++i) {
         Case c = generator.next(16);
@@ -29,7 +51,7 @@ TEST(TreeWalk, MatchesTheRecursionAboveTablesOfEveryCount) {
         engine::StepTable& table = stored.table;
         table.build(1 + static_cast<int>(static_cast<unsigned>(i) % static_cast<unsigned>(c.n - 1)), c.p.data(), c.w.data(),
                     engine::ReachableThresholds(c.n, c.x, c.w.data()));
-        EXPECT_TRUE(same_bits(engine::walk_above_table(c.n, c.x, c.p.data(), c.w.data(), table),
+        EXPECT_TRUE(same_bits(walk(c.n, c.x, c.p.data(), c.w.data(), table),
                               literal_recursion(c.n, c.x, c.p.data(), c.w.data())))
             << "table count " << table.count() << "\n" << describe(c);
     }
@@ -37,7 +59,7 @@ TEST(TreeWalk, MatchesTheRecursionAboveTablesOfEveryCount) {
 
 // Equal weights make every threshold recur along many paths, so nearly all
 // the work is done by the repeat cache.
-TEST(TreeWalk, EqualWeightsThroughTheRepeatCache) {
+TEST_P(TreeWalk, EqualWeightsThroughTheRepeatCache) {
     for (double weight : {0.1, 0.3, 1.0 / 3}) {
         Case c;
         c.n = 20;
@@ -49,7 +71,7 @@ TEST(TreeWalk, EqualWeightsThroughTheRepeatCache) {
         engine::StoredStepTable<engine::kStepTableCapacity> stored;
         engine::StepTable& table = stored.table;
         table.build(3, c.p.data(), c.w.data(), engine::ReachableThresholds(c.n, c.x, c.w.data()));
-        EXPECT_TRUE(same_bits(engine::walk_above_table(c.n, c.x, c.p.data(), c.w.data(), table),
+        EXPECT_TRUE(same_bits(walk(c.n, c.x, c.p.data(), c.w.data(), table),
                               literal_recursion(c.n, c.x, c.p.data(), c.w.data())))
             << "weight " << hex(weight);
     }
@@ -58,7 +80,7 @@ TEST(TreeWalk, EqualWeightsThroughTheRepeatCache) {
 // Walks as deep as the old level cap of 64 and one past it: a full table of
 // 14 real weights, and above it weights of -10^6, each making its present
 // subtree uniform, so the walk descends every level to the table.
-TEST(TreeWalk, ReachesTheTableThroughAnyNumberOfLevels) {
+TEST_P(TreeWalk, ReachesTheTableThroughAnyNumberOfLevels) {
     std::mt19937_64 rng(72);
     std::uniform_real_distribution<double> unit(0.05, 0.95), weight(0.5, 3);
     for (int above : {64, 65}) {
@@ -75,14 +97,19 @@ TEST(TreeWalk, ReachesTheTableThroughAnyNumberOfLevels) {
         engine::StepTable& table = stored.table;
         table.build(n, p.data(), w.data(), engine::ReachableThresholds(n, x, w.data()));
         ASSERT_LT(table.count(), 14) << "the table fills before the weights of -10^6";
-        EXPECT_TRUE(same_bits(engine::walk_above_table(n, x, p.data(), w.data(), table), MemoisedRecursion(p, w)(x)))
+        EXPECT_TRUE(same_bits(walk(n, x, p.data(), w.data(), table), MemoisedRecursion(p, w)(x)))
             << above << " levels above the table";
     }
 }
 
 // Where every node met has the same number of open (non-uniform) children,
 // each path's product is the count itself, so the estimate is exact.
-TEST(TreeWalk, EstimatesTheNodesMetExactlyWhereEveryPathBranchesAlike) {
+INSTANTIATE_TEST_SUITE_P(Kernels, TreeWalk, ::testing::Values(WalkKernel::scalar, WalkKernel::avx2),
+                         [](const ::testing::TestParamInfo<WalkKernel>& kernel) {
+                             return ::testing::PrintToString(kernel.param);
+                         });
+
+TEST(WalkEstimate, EstimatesTheNodesMetExactlyWhereEveryPathBranchesAlike) {
     struct Shape {
         const char* name;
         double x, weight;

@@ -114,6 +114,8 @@ void check_each_strategy(const Case& c, double expected, unsigned split) {
         table.build(1 + static_cast<int>(split % static_cast<unsigned>(c.n - 1)), p, w,
                     engine::ReachableThresholds(c.n, c.x, w));
         require_same_bits("the walk above a table", engine::walk_above_table(c.n, c.x, p, w, table), expected, c);
+        require_same_bits("the walk with scalar blocks",
+                          engine::walk_above_table_with(engine::WalkKernel::scalar, c.n, c.x, p, w, table), expected, c);
     }
 }
 
