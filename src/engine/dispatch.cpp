@@ -79,9 +79,9 @@ TARNWICK_NOINLINE double through_step_tables(int n, double x, const double* p, c
     return walk_above_table(n, x, p, w, table);
 }
 
-// A table of 2^11 steps (37 KiB) keeps a call with up to 24 variables within
+// A table of 2^11 steps (40 KiB) keeps a call with up to 24 variables within
 // 64 KiB, and leaves room for a walk of 800 levels within 256 KiB. From 25
-// to 64 variables a table of 2^13 steps (147 KiB) two counts higher may
+// to 64 variables a table of 2^13 steps (160 KiB) two counts higher may
 // quarter the walk above it (a walk above a full table is at most 51 levels
 // there), but it costs some 230 us more to build (about 38 ns a step), the
 // time of some 16 000 of the walk's lowest nodes (14 ns each, a node with
@@ -91,7 +91,9 @@ TARNWICK_NOINLINE double through_step_tables(int n, double x, const double* p, c
 // each non-uniform node of count K + 3, so with the tables at counts 11 and
 // 13 (the full tables; a windowed table reaches higher, which only favours
 // the smaller) the larger pays when the non-uniform nodes of count 14
-// exceed those of count 16 by 4 000.
+// exceed those of count 16 by 4 000. (Derived before the walk's blocks of
+// lookups; the same derivation with their costs, 25 ns a step and 5 ns a
+// lookup, compares counts 15 and 17 at 2 000, and measured no different.)
 constexpr int kSmallCount = 24;
 constexpr int kLargeTableUpTo = 64;
 constexpr double kNodesThatPayForTheLargerTable = 4000;

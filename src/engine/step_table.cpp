@@ -72,31 +72,33 @@ private:
 // overwrites an entry still to be read: with i + 1 and j + 1 entries of the
 // two sequences unconsumed, the next free slot is at least i + j + 1, which
 // is above both cursors (or the cursor itself, read before the write, when
-// the other sequence is spent). While merging, slot 2m's value is a
-// signalling NaN, which no combination returns (their NaNs are quiet), so
-// the first merged piece is always written; its key is +inf, so that a
-// comparison made before the test of the slot (compilers may) is not one
-// with NaN.
+// the other sequence is spent). The piece written last is also kept in
+// registers, so that no iteration waits for the previous one's store;
+// before the first, its value is a signalling NaN, which no combination
+// returns (their NaNs are quiet), and its key +inf, so that a comparison a
+// compiler makes before testing `out` is not one with NaN.
 bool StepTable::extend(double q, double v) noexcept {
     const int m = size_;
     if (2 * m > capacity_) return false;
     const double old_below = below_;
     PulledBack pulled(keys_, v);
-    keys_[2 * m] = std::numeric_limits<double>::infinity();
-    values_[2 * m] = std::numeric_limits<double>::signaling_NaN();
     int out = 2 * m;  // the merged pieces are in [out, 2m)
+    double lowest_key = std::numeric_limits<double>::infinity();
+    double lowest_value = std::numeric_limits<double>::signaling_NaN();
     // A piece [key, next merged key) on which V_{k-1}(t) is `absent` and
     // V_{k-1}(fl(t - v)) is `present`. The piece is empty when key equals
     // the key above it (two breakpoints pulled back to one point); then
     // nothing changes. Otherwise it extends the piece above when their
     // values share their bits, or starts a piece of its own.
     const auto put = [&](double key, double absent, double present) noexcept {
-        const bool empty = out < 2 * m && key >= keys_[out];
+        const bool empty = out < 2 * m && key >= lowest_key;
         const double value = combine(q, absent, present);
-        const bool new_piece = !empty && !same_bits(value, values_[out]);
+        const bool new_piece = !empty && !same_bits(value, lowest_value);
         out -= new_piece;
+        lowest_key = key;
+        lowest_value = new_piece ? value : lowest_value;
         keys_[out] = key;
-        values_[out] = new_piece ? value : values_[out];
+        values_[out] = lowest_value;
     };
     int i = m - 1;  // own breakpoints, keys_[i]
     int j = m - 1;  // pulled-back breakpoints, pulled.at(j)

@@ -121,8 +121,8 @@ private:
     double index_scale_ = 0;
 };
 
-// The engine's two capacities: 2^11 steps (37 KiB with their index) and,
-// where a larger table pays (dispatch.cpp), 2^13 (147 KiB).
+// The engine's two capacities: 2^11 steps (40 KiB with their index) and,
+// where a larger table pays (dispatch.cpp), 2^13 (160 KiB).
 inline constexpr int kStepTableCapacity = 1 << 11;
 inline constexpr int kLargeStepTableCapacity = 1 << 13;
 
