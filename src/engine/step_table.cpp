@@ -100,14 +100,24 @@ bool StepTable::extend(double q, double v) noexcept {
         keys_[out] = key;
         values_[out] = lowest_value;
     };
+    // Branches, not selects, choose the next breakpoint: where the weights
+    // have a pattern (a few distinct or evenly spaced ones) they predict
+    // well, and selects measured up to 40 % slower there.
     int i = m - 1;  // own breakpoints, keys_[i]
     int j = m - 1;  // pulled-back breakpoints, pulled.at(j)
     while (i >= 0 && j >= 0) {
         const double own = keys_[i], back = pulled.at(j);
-        put(own < back ? back : own, values_[i], values_[j]);
-        const bool take_own = !(own < back), take_back = !(back < own);
-        i -= take_own;
-        j -= take_back;
+        if (own > back) {
+            put(own, values_[i], values_[j]);
+            --i;
+        } else if (back > own) {
+            put(back, values_[i], values_[j]);
+            --j;
+        } else {
+            put(own, values_[i], values_[j]);
+            --i;
+            --j;
+        }
     }
     for (; i >= 0; --i) put(keys_[i], values_[i], old_below);
     for (; j >= 0; --j) put(pulled.at(j), old_below, values_[j]);
@@ -170,7 +180,8 @@ void StepTable::index_buckets() noexcept {
         const int own = bucket(keys_[key]);
         while (b <= own) first_in_bucket_[b++] = static_cast<unsigned short>(key);
     }
-    while (b <= last_bucket_ + 1) first_in_bucket_[b++] = static_cast<unsigned short>(size_);
+    std::fill(first_in_bucket_ + b, first_in_bucket_ + kBucketsPerKey * capacity_ + 1,
+              static_cast<unsigned short>(size_));
 }
 
 }  // namespace tarnwick::engine
