@@ -70,17 +70,23 @@ const Family kFamilies[] = {
      [](double mean, double, double) { return mean; }},
 };
 
+// n variables of the family, p ~ U(0, 1).
+Case family_case(const Family& f, int n, std::mt19937_64& rng) {
+    Case c;
+    c.n = n;
+    for (int i = 0; i < n; ++i) {
+        c.p.push_back(uniform(rng, 0, 1));
+        c.w.push_back(f.weight(rng));
+    }
+    c.x = f.threshold(mean_of(c.p, c.w), standard_deviation_of(c.p, c.w), total_of(c.w));
+    return c;
+}
+
 TEST(Evaluate, MatchesTheLiteralRecursionOnFamiliesBeyondDenseCounts) {
     std::mt19937_64 rng(0x7a72'6e77'6963'6b02);
     for (const Family& f : kFamilies) {
         for (int n : {17, 19, 21}) {
-            Case c;
-            c.n = n;
-            for (int i = 0; i < n; ++i) {
-                c.p.push_back(uniform(rng, 0, 1));
-                c.w.push_back(f.weight(rng));
-            }
-            c.x = f.threshold(mean_of(c.p, c.w), standard_deviation_of(c.p, c.w), total_of(c.w));
+            const Case c = family_case(f, n, rng);
             EXPECT_TRUE(same_bits(subr(c.n, c.x, c.p.data(), c.w.data()),
                                   literal_recursion(c.n, c.x, c.p.data(), c.w.data())))
                 << f.name << "\n" << describe(c);
@@ -117,16 +123,7 @@ TEST(Evaluate, RaisesTheInvalidFlagOnlyWhereTheRecursionDoes) {
     for (int i = 0; i < 3000; ++i) cases.push_back(with_probabilities_and_finite_values(generator.next(20)));
     std::mt19937_64 rng(0x7a72'6e77'6963'6b05);
     for (const Family& f : kFamilies) {
-        for (int n : {19, 21}) {
-            Case c;
-            c.n = n;
-            for (int i = 0; i < n; ++i) {
-                c.p.push_back(uniform(rng, 0, 1));
-                c.w.push_back(f.weight(rng));
-            }
-            c.x = f.threshold(mean_of(c.p, c.w), standard_deviation_of(c.p, c.w), total_of(c.w));
-            cases.push_back(c);
-        }
+        for (int n : {19, 21}) cases.push_back(family_case(f, n, rng));
     }
     int unexpected = 0;
     for (const Case& c : cases) {
@@ -143,13 +140,7 @@ TEST(Evaluate, RaisesTheInvalidFlagOnlyWhereTheRecursionDoes) {
 TEST(Evaluate, MatchesTheLiteralRecursionAboveTheLargerTable) {
     std::mt19937_64 rng(0x7a72'6e77'6963'6b03);
     for (const Family& f : {kFamilies[0], kFamilies[2]}) {
-        Case c;
-        c.n = 25;
-        for (int i = 0; i < c.n; ++i) {
-            c.p.push_back(uniform(rng, 0, 1));
-            c.w.push_back(f.weight(rng));
-        }
-        c.x = f.threshold(mean_of(c.p, c.w), standard_deviation_of(c.p, c.w), total_of(c.w));
+        const Case c = family_case(f, 25, rng);
         EXPECT_TRUE(same_bits(subr(c.n, c.x, c.p.data(), c.w.data()), literal_recursion(c.n, c.x, c.p.data(), c.w.data())))
             << f.name << "\n" << describe(c);
     }
