@@ -1,7 +1,8 @@
 // The walk's lowest block on four lanes of AVX2 (not FMA). Every operation
-// on a lane is one the recursion makes, on the operands it makes it on:
-// the thresholds are each child's parent minus the weight, highest weight
-// first; the lookups compute StepTable::value_at; each combination is
+// on a lane is one the scalar block makes, on the same operands: the
+// thresholds are each child's parent minus the weight, highest weight
+// first, as the recursion subtracts; the lookups compute
+// StepTable::value_at; each combination is the recursion's
 // (1 - q)*a + q*b with its products rounded on their own. So a result that
 // is not NaN has the recursion's bits, and no lane computes anything the
 // scalar walk does not (so raises no flag it would not).
