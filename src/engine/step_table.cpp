@@ -17,7 +17,7 @@ namespace tarnwick::engine {
 // Appends in increasing key order, folding a piece into its predecessor (or
 // into the value below the first key) when the two share their bits.
 void StepTable::append_piece(double key, double value) noexcept {
-    const double previous = size_ == 0 ? below_ : values_[size_ - 1];
+    const double previous = values_[size_ - 1];  // below() when there is none
     if (same_bits(previous, value)) return;
     keys_[size_] = key;
     values_[size_] = value;
@@ -26,7 +26,7 @@ void StepTable::append_piece(double key, double value) noexcept {
 
 // The leaf: 0 below 0, 1 - p0 on [0, w0), 1 from max(0, w0) up.
 void StepTable::start(double p0, double w0) noexcept {
-    below_ = 0;
+    below() = 0;
     size_ = 0;
     if (w0 > 0) {
         append_piece(0.0, 1 - p0);
@@ -80,7 +80,7 @@ private:
 bool StepTable::extend(double q, double v) noexcept {
     const int m = size_;
     if (2 * m > capacity_) return false;
-    const double old_below = below_;
+    const double old_below = below();
     PulledBack pulled(keys_, v);
     int out = 2 * m;  // the merged pieces are in [out, 2m)
     double lowest_key = std::numeric_limits<double>::infinity();
@@ -121,8 +121,8 @@ bool StepTable::extend(double q, double v) noexcept {
     }
     for (; i >= 0; --i) put(keys_[i], values_[i], old_below);
     for (; j >= 0; --j) put(pulled.at(j), old_below, values_[j]);
-    below_ = combine(q, old_below, old_below);
-    if (out < 2 * m && same_bits(values_[out], below_)) ++out;
+    below() = combine(q, old_below, old_below);
+    if (out < 2 * m && same_bits(values_[out], below())) ++out;
     size_ = 2 * m - out;
     std::memmove(keys_, keys_ + out, static_cast<unsigned>(size_) * sizeof(double));
     std::memmove(values_, values_ + out, static_cast<unsigned>(size_) * sizeof(double));
@@ -147,8 +147,8 @@ void StepTable::build(int max_count, const double* p, const double* w, Reachable
 void StepTable::keep_within(double lowest, double highest) noexcept {
     int first = 0;
     while (first < size_ && keys_[first] <= lowest) ++first;
-    if (first > 0) below_ = values_[first - 1];
-    if (first < size_ && same_bits(values_[first], below_)) ++first;
+    if (first > 0) below() = values_[first - 1];
+    if (first < size_ && same_bits(values_[first], below())) ++first;
     int end = size_;
     while (end > first && keys_[end - 1] > highest) --end;
     size_ = end - first;
@@ -170,7 +170,6 @@ void StepTable::index_buckets() noexcept {
     index_origin_ = size_ > 0 && keys_[0] <= kMax ? keys_[0] : 0.0;
     const double span = size_ > 0 ? keys_[size_ - 1] - index_origin_ : 0.0;
     index_scale_ = span >= 0x1p-1000 && span <= kMax ? last_bucket_ / span : 1.0;
-    values_[-1] = below_;
     for (int i = size_; i < size_ + kScan; ++i) {
         keys_[i] = std::numeric_limits<double>::infinity();
         values_[i] = values_[size_ - 1];

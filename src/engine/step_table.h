@@ -100,6 +100,10 @@ private:
     void keep_within(double lowest, double highest) noexcept;
     void index_buckets() noexcept;
 
+    // The value below the first breakpoint, kept just before the first
+    // value, so that a lookup below every key needs no test.
+    double& below() noexcept { return values_[-1]; }
+
     // kBucketsPerKey buckets per breakpoint that fits. The clamps are
     // selects (max and min); the scaled threshold is never NaN (see
     // index_buckets).
@@ -110,11 +114,10 @@ private:
     }
 
     double* keys_;
-    double* values_;
+    double* values_;  // values_[-1] is below()
     unsigned short* first_in_bucket_;  // keys in lower buckets
     int capacity_;
-    double last_bucket_;
-    double below_ = 0;  // the value below the first breakpoint
+    double last_bucket_;  // kBucketsPerKey * capacity_ - 1, as the lookups compare it
     int size_ = 0;
     int count_ = 0;
     double index_origin_ = 0;
