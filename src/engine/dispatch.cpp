@@ -8,6 +8,8 @@
 #include "dense_block.h"
 #include "lattice.h"
 #include "noinline.h"
+#include "special_thresholds.h"
+#include "step_rows.h"
 #include "step_table.h"
 #include "tree_walk.h"
 #include "uniform_subtrees.h"
@@ -33,14 +35,6 @@ double empty_sum(double x) noexcept {
     return x + 0.0;
 }
 
-// A NaN threshold stays NaN through every subtraction, so every leaf is
-// 1 - p[0]: a uniform chain, whatever the weights.
-double every_leaf_in_the_middle(int n, const double* p) noexcept {
-    double value = 1 - p[0];
-    for (int k = 1; k < n; ++k) value = chain_step(value, p[k]);
-    return value;
-}
-
 // The recursion as written for a fixed count, unrolled: up to three
 // variables (four leaves) it costs less than any choice between strategies.
 // A NaN threshold fails both of a leaf's comparisons whatever its payload.
@@ -61,11 +55,15 @@ bool all_finite(int n, const double* w) noexcept {
     return true;
 }
 
-// The whole tree uniform: one look at the root's extreme paths, O(n).
-bool uniform_at_root(int n, double x, const double* p, const double* w, double& value) noexcept {
+UniformLevel uniform_level_of(int n, const double* p, const double* w) noexcept {
     UniformLevel level = leaf_level(p[0], w[0]);
     for (int k = 2; k <= n; ++k) level = next_level(level, p[k - 1], w[k - 1]);
-    return uniform_value(level, x, value);
+    return level;
+}
+
+// The whole tree uniform: one look at the root's extreme paths, O(n).
+bool uniform_at_root(int n, double x, const double* p, const double* w, double& value) noexcept {
+    return uniform_value(uniform_level_of(n, p, w), x, value);
 }
 
 // Tables up to the largest count that fits for this root, then the walk
@@ -76,6 +74,8 @@ TARNWICK_NOINLINE double through_step_tables(int n, double x, const double* p, c
     StepTable& table = stored.table;
     table.build(n, p, w, ReachableThresholds(n, x, w));
     if (table.count() == n) return table.value_at(x);
+    double value;
+    if (!table.doubling() && continue_in_step_rows(n, x, p, w, table.steps(), kStepRowsMaxSlots, value)) return value;
     return walk_above_table(n, x, p, w, table);
 }
 
@@ -109,19 +109,65 @@ double through_step_tables(int n, double x, const double* p, const double* w) no
                                          : through_step_tables<kStepTableCapacity>(n, x, p, w);
 }
 
+// Weights that are not finite: the rows hold the finite thresholds and the
+// values at the others beside them; where they do not fit, every leaf.
+double with_weights_not_finite(int n, double x, const double* p, const double* w) noexcept {
+    double value;
+    if (evaluate_in_step_rows(n, x, p, w, kStepRowsMaxSlots, value)) return value;
+    return enumerate_densely(n, x, p, w);
+}
+
+// A top weight larger in magnitude than all the weights below it together
+// leaves at most one of the top's two subtrees non-uniform: a count-k
+// subtree at threshold s has its leaf thresholds within [s - P, s - N] (P
+// and N the sums of the positive and negative weights among w[1..k-1], up to
+// rounding) and is uniform unless that range reaches 0 or w[0], so the
+// thresholds of non-uniform ones lie in a range of width about
+// sum |w[0..k-1]|, which x and x - w[n-1] cannot both be in. The top is then
+// evaluated as the recursion does, and each subtree on its own: the uniform
+// one in O(n), the other by whatever suits it, where one wide window would
+// have been needed for both. Which side wins is only a choice of strategy;
+// each value is exact either way. At most kMostSplits levels are split off,
+// so that the frames stay few.
+constexpr int kMostSplits = 64;
+
+bool top_outweighs_the_rest(int n, const double* w) noexcept {
+    double rest = 0;
+    for (int j = 0; j < n - 1; ++j) rest += std::fabs(w[j]);
+    return std::fabs(w[n - 1]) > rest;
+}
+
+double choose_and_evaluate(int n, double x, const double* p, const double* w, int splits_left) noexcept;
+
+double evaluate_subtree(int k, double t, const double* p, const double* w, const UniformLevel& level,
+                        int splits_left) noexcept {
+    double value;
+    if (!std::isnan(t) && uniform_value(level, t, value)) return value;
+    return k <= 3 ? evaluate(k, t, p, w) : choose_and_evaluate(k, t, p, w, splits_left);
+}
+
+TARNWICK_NOINLINE double split_off_the_top(int n, double x, const double* p, const double* w,
+                                           int splits_left) noexcept {
+    const UniformLevel level = uniform_level_of(n - 1, p, w);
+    const double absent = evaluate_subtree(n - 1, x, p, w, level, splits_left - 1);
+    const double present = evaluate_subtree(n - 1, x - w[n - 1], p, w, level, splits_left - 1);
+    return combine(p[n - 1], absent, present);
+}
+
 // Every other count, below one included. Out of line, so that the smallest
 // calls do not pay for this frame's set-up.
-TARNWICK_NOINLINE double choose_and_evaluate(int n, double x, const double* p, const double* w) noexcept {
+TARNWICK_NOINLINE double choose_and_evaluate(int n, double x, const double* p, const double* w,
+                                             int splits_left) noexcept {
     if (n < 0) return std::numeric_limits<double>::quiet_NaN();
     if (n == 0) return empty_sum(x);
-    if (std::isnan(x)) return every_leaf_in_the_middle(n, p);
-    // The shortcuts below invert subtractions, which needs finite weights;
-    // plain enumeration is exact for everything else.
-    if (n <= kDenseWithoutLooking || !all_finite(n, w)) return enumerate_densely(n, x, p, w);
+    if (!std::isfinite(x)) return value_at_threshold_not_finite(n, x, p, w);
+    if (n <= kDenseWithoutLooking) return enumerate_densely(n, x, p, w);
+    if (!all_finite(n, w)) return with_weights_not_finite(n, x, p, w);
+    if (splits_left > 0 && top_outweighs_the_rest(n, w)) return split_off_the_top(n, x, p, w, splits_left);
 
     // O(n * window) and O(n): tried first, whatever the count.
     double value;
-    if (std::isfinite(x) && evaluate_on_lattice(n, x, p, w, value)) return value;
+    if (evaluate_on_lattice(n, x, p, w, value)) return value;
     if (uniform_at_root(n, x, p, w, value)) return value;
     if (n <= kDenseBeforeTables) return enumerate_densely(n, x, p, w);
     return through_step_tables(n, x, p, w);
@@ -134,7 +180,7 @@ double evaluate(int n, double x, const double* p, const double* w) noexcept {
         case 1: return recursion_as_written<1>(x, p, w);
         case 2: return recursion_as_written<2>(x, p, w);
         case 3: return recursion_as_written<3>(x, p, w);
-        default: return choose_and_evaluate(n, x, p, w);
+        default: return choose_and_evaluate(n, x, p, w, kMostSplits);
     }
 }
 

@@ -15,6 +15,12 @@
 // either side covers the three, with 0x1p-1022 beside it for a margin that
 // underflows. Where M' is not finite or above 2^1000 (a sum could
 // overflow), every threshold is allowed.
+//
+// A weight that is +inf, -inf or NaN sends a finite threshold to a
+// non-finite one, which a table or row of finite thresholds never holds
+// (special_thresholds.h evaluates those): the finite thresholds of a count
+// are reached only through paths on which such a weight is absent, so it
+// counts in none of the sums.
 #pragma once
 
 #include <cmath>
@@ -28,6 +34,7 @@ public:
     ReachableThresholds(int n, double x, const double* w) noexcept : x_(x) {
         double magnitude = std::fabs(x);
         for (int j = 1; j < n; ++j) {
+            if (!std::isfinite(w[j])) continue;
             magnitude += std::fabs(w[j]);
             (w[j] > 0 ? positive_above_ : negative_above_) += w[j];
         }
@@ -40,7 +47,13 @@ public:
     static ReachableThresholds everywhere() noexcept { return ReachableThresholds(); }
 
     // From count k to k + 1: w[k] is no longer above.
-    void step_up(double weight) noexcept { (weight > 0 ? positive_above_ : negative_above_) -= weight; }
+    void step_up(double weight) noexcept {
+        if (std::isfinite(weight)) (weight > 0 ? positive_above_ : negative_above_) -= weight;
+    }
+
+    // Whether the interval is finite: then no subtraction of finite weights
+    // from a reachable threshold overflows.
+    bool bounded() const noexcept { return bounded_; }
 
     double lowest() const noexcept {
         return bounded_ ? x_ - positive_above_ - margin_ : -std::numeric_limits<double>::infinity();

@@ -1,0 +1,142 @@
+#include "strict_arithmetic.h"
+
+#include "step_rows.h"
+
+#include "certain_variables.h"
+#include "reachable_thresholds.h"
+#include "special_thresholds.h"
+#include "stack_allocation.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+namespace tarnwick::engine {
+
+namespace {
+
+struct RowsProblem {
+    int n;
+    double x;
+    const double* p;
+    const double* w;
+    const StepFunction* below;  // the rows start from it, or from the leaf
+    bool certain_variables_skip;  // every p in [0, 1]: q = 0 and q = 1 need no merge
+};
+
+enum class Outcome { evaluated, outgrown, doubling };
+
+
+// The values of the subtrees at non-finite thresholds are needed only when
+// some weight is not finite (special_thresholds.h); then the rows start
+// from the leaf.
+class Sweep {
+public:
+    Sweep(const RowsProblem& problem, double* keys, double* values, int slots) noexcept
+        : problem_(problem), row_(keys, values, slots), reach_(problem.n, problem.x, problem.w),
+          specials_(problem.p[0], problem.w[0]) {}
+
+    Outcome run(double& result, int& slots_needed) noexcept {
+        start();
+        int doublings = 0;
+        for (int k = row_.count() + 1; k <= problem_.n; ++k) {
+            const int before = row_.pieces();
+            if (!step(problem_.p[k - 1], problem_.w[k - 1])) {
+                slots_needed = 2 * row_.pieces();
+                return Outcome::outgrown;
+            }
+            doublings = nearly_doubled(before, row_.pieces()) ? doublings + 1 : 0;
+            if (doublings == 2) return Outcome::doubling;
+        }
+        result = row_.value_at(problem_.x);
+        return Outcome::evaluated;
+    }
+
+private:
+    void start() noexcept {
+        const double* const w = problem_.w;
+        if (problem_.below == nullptr) {
+            row_.start(problem_.p[0], w[0]);
+        } else {
+            row_.copy(*problem_.below);
+            for (int k = 1; k < row_.count(); ++k) reach_.step_up(w[k]);
+        }
+        row_.keep_within(reach_.lowest(), reach_.highest());
+    }
+
+    bool step(double q, double v) noexcept {
+        if (!std::isfinite(v)) {
+            row_.extend_past_infinity(q, specials_.value(SpecialThresholds::finite_minus(v)));
+        } else if (problem_.certain_variables_skip && q == 0) {
+            row_.skip_absent();
+        } else if (problem_.certain_variables_skip && q == 1) {
+            row_.shift_present(v);
+        } else if (!row_.extend(q, v)) {
+            return false;
+        }
+        specials_.step_up(q, v);
+        reach_.step_up(v);
+        row_.keep_within(reach_.lowest(), reach_.highest());
+        return true;
+    }
+
+    const RowsProblem& problem_;
+    StepFunction row_;
+    ReachableThresholds reach_;
+    SpecialThresholds specials_;
+};
+
+// `slots` breakpoints in this frame, released when it returns.
+TARNWICK_NOINLINE Outcome sweep_in_slots(const RowsProblem& problem, int slots, double& result,
+                                         int& slots_needed) noexcept {
+    const auto bytes = static_cast<std::size_t>(slots) * sizeof(double);
+    auto* const keys = static_cast<double*>(TARNWICK_STACK_ALLOCATE(bytes));
+    auto* const values = static_cast<double*>(TARNWICK_STACK_ALLOCATE(bytes + sizeof(double)));
+    Sweep sweep(problem, keys, values, slots);
+    return sweep.run(result, slots_needed);
+}
+
+// Rows that prove too small are given up and the sweep started again in
+// twice the slots they were found to need, so the stack holds one set of
+// rows at a time; the sweeps given up cost at most as much again as the
+// last.
+bool sweep_in_growing_slots(const RowsProblem& problem, int first_slots, int max_slots, double& result) noexcept {
+    assert(problem.n >= 2 && std::isfinite(problem.x) && max_slots <= kStepRowsMaxSlots);
+    int slots = std::min(first_slots, max_slots);
+    for (;;) {
+        int slots_needed = 0;
+        const Outcome outcome = sweep_in_slots(problem, slots, result, slots_needed);
+        if (outcome == Outcome::evaluated) return true;
+        if (outcome == Outcome::doubling || slots_needed > max_slots || slots == max_slots) return false;
+        slots = std::min(max_slots, 2 * slots_needed);
+    }
+}
+
+bool any_not_finite(int n, const double* w) noexcept {
+    for (int i = 1; i < n; ++i) {
+        if (!std::isfinite(w[i])) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool evaluate_in_step_rows(int n, double x, const double* p, const double* w, int max_slots,
+                           double& result) noexcept {
+    // Beyond a finite interval a finite threshold could overflow to an
+    // infinity, which the rows do not hold apart from the finite ones.
+    if (any_not_finite(n, w) && !ReachableThresholds(n, x, w).bounded()) return false;
+    const RowsProblem problem{n, x, p, w, nullptr, probabilities_in_unit_interval(n, p)};
+    return sweep_in_growing_slots(problem, kStepRowsFirstSlots, max_slots, result);
+}
+
+bool continue_in_step_rows(int n, double x, const double* p, const double* w, const StepFunction& below,
+                           int max_slots, double& result) noexcept {
+    assert(below.count() < n && !any_not_finite(n, w));
+    const RowsProblem problem{n, x, p, w, &below, probabilities_in_unit_interval(n, p)};
+    return sweep_in_growing_slots(problem, std::max(kStepRowsFirstSlots, 4 * below.pieces()), max_slots, result);
+}
+
+}  // namespace tarnwick::engine

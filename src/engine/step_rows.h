@@ -1,0 +1,40 @@
+// Step rows: the step function of every count in turn (step_function.h),
+// each kept to the thresholds the root can send a subtree of that count to,
+// from count 1 to the root. The general row method: it needs no lattice,
+// takes any weights (those that are not finite through
+// special_thresholds.h) and any depth, and costs O(n * pieces), the pieces
+// being those of the widest row, on stack storage that grows with them.
+#pragma once
+
+#include "noinline.h"
+#include "step_function.h"
+
+namespace tarnwick::engine {
+
+// Storage per breakpoint is a key and a value, 16 bytes; a call's rows take
+// at most kStepRowsMaxSlots breakpoints, 4 MiB. A merge needs twice the
+// breakpoints of the row it starts from, and rows that outgrow their slots
+// start again in twice the slots they were found to need.
+inline constexpr int kStepRowsMaxSlots = 1 << 18;
+inline constexpr int kStepRowsFirstSlots = 1 << 11;
+
+// Rows that nearly double in pieces from one count to the next, twice
+// running, past this many pieces, are given up: subset sums that are all distinct,
+// for which the walk above a table is the cheaper way.
+inline constexpr int kStepRowsDoublingFrom = 256;
+
+// Sets result and returns true when the rows from count 1 to n fit
+// `max_slots` (at most kStepRowsMaxSlots) and do not keep doubling
+// (nearly_doubled twice running); returns
+// false, having set nothing, otherwise, and when a weight that is not finite
+// meets a threshold interval that could overflow. Needs n >= 2, a finite x.
+TARNWICK_NOINLINE bool evaluate_in_step_rows(int n, double x, const double* p, const double* w, int max_slots,
+                                             double& result) noexcept;
+
+// The same from a function of count K < n exact where the root (n, x)
+// reaches at count K (a step table's), which is left as it is. Needs finite
+// weights.
+TARNWICK_NOINLINE bool continue_in_step_rows(int n, double x, const double* p, const double* w,
+                                             const StepFunction& below, int max_slots, double& result) noexcept;
+
+}  // namespace tarnwick::engine
