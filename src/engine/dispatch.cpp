@@ -27,6 +27,10 @@ namespace {
 constexpr int kDenseWithoutLooking = 10;
 constexpr int kDenseBeforeTables = 18;
 
+// Calls with up to this many variables keep within 64 KiB of stack: no
+// rows grow for them past their first slots.
+constexpr int kSmallCount = 24;
+
 // n == 0 is the empty sum S = 0: the step at zero. A NaN threshold fails both
 // comparisons and propagates (quieted, as any arithmetic on it would).
 double empty_sum(double x) noexcept {
@@ -74,9 +78,18 @@ TARNWICK_NOINLINE double through_step_tables(int n, double x, const double* p, c
     StepTable& table = stored.table;
     table.build(n, p, w, ReachableThresholds(n, x, w));
     if (table.count() == n) return table.value_at(x);
+    // Rows that keep doubling give way to the walk, which is cheaper for
+    // them, where it is not too deep; deeper, they are the one way left
+    // that does not take a frame per level.
+    const bool walk_fits = n - table.count() <= kWalkMostLevels;
+    const WhenDoubling doubling = walk_fits ? WhenDoubling::give_up : WhenDoubling::go_on;
     double value;
-    if (!table.doubling() && continue_in_step_rows(n, x, p, w, table.steps(), kStepRowsMaxSlots, value)) return value;
-    return walk_above_table(n, x, p, w, table);
+    if (n > kSmallCount && !(walk_fits && table.doubling()) &&
+        continue_in_step_rows(n, x, p, w, table.steps(), doubling, kStepRowsMaxSlots, value)) {
+        return value;
+    }
+    if (walk_fits) return walk_above_table(n, x, p, w, table);
+    return enumerate_densely(n, x, p, w);
 }
 
 // A table of 2^11 steps (40 KiB) keeps a call with up to 24 variables within
@@ -94,7 +107,6 @@ TARNWICK_NOINLINE double through_step_tables(int n, double x, const double* p, c
 // exceed those of count 16 by 4 000. (Derived before the walk's blocks of
 // lookups; the same derivation with their costs, 25 ns a step and 5 ns a
 // lookup, compares counts 15 and 17 at 2 000, and measured no different.)
-constexpr int kSmallCount = 24;
 constexpr int kLargeTableUpTo = 64;
 constexpr double kNodesThatPayForTheLargerTable = 4000;
 
@@ -112,8 +124,10 @@ double through_step_tables(int n, double x, const double* p, const double* w) no
 // Weights that are not finite: the rows hold the finite thresholds and the
 // values at the others beside them; where they do not fit, every leaf.
 double with_weights_not_finite(int n, double x, const double* p, const double* w) noexcept {
+    const WhenDoubling doubling = n <= kDenseBeforeTables ? WhenDoubling::give_up : WhenDoubling::go_on;
+    const int slots = n <= kSmallCount ? kStepRowsFirstSlots : kStepRowsMaxSlots;
     double value;
-    if (evaluate_in_step_rows(n, x, p, w, kStepRowsMaxSlots, value)) return value;
+    if (evaluate_in_step_rows(n, x, p, w, doubling, slots, value)) return value;
     return enumerate_densely(n, x, p, w);
 }
 

@@ -23,6 +23,7 @@ struct RowsProblem {
     const double* p;
     const double* w;
     const StepFunction* below;  // the rows start from it, or from the leaf
+    WhenDoubling doubling;
     bool certain_variables_skip;  // every p in [0, 1]: q = 0 and q = 1 need no merge
 };
 
@@ -48,7 +49,7 @@ public:
                 return Outcome::outgrown;
             }
             doublings = nearly_doubled(before, row_.pieces()) ? doublings + 1 : 0;
-            if (doublings == 2) return Outcome::doubling;
+            if (doublings == 2 && problem_.doubling == WhenDoubling::give_up) return Outcome::doubling;
         }
         result = row_.value_at(problem_.x);
         return Outcome::evaluated;
@@ -123,19 +124,19 @@ bool any_not_finite(int n, const double* w) noexcept {
 
 }  // namespace
 
-bool evaluate_in_step_rows(int n, double x, const double* p, const double* w, int max_slots,
-                           double& result) noexcept {
+bool evaluate_in_step_rows(int n, double x, const double* p, const double* w, WhenDoubling doubling,
+                           int max_slots, double& result) noexcept {
     // Beyond a finite interval a finite threshold could overflow to an
     // infinity, which the rows do not hold apart from the finite ones.
     if (any_not_finite(n, w) && !ReachableThresholds(n, x, w).bounded()) return false;
-    const RowsProblem problem{n, x, p, w, nullptr, probabilities_in_unit_interval(n, p)};
+    const RowsProblem problem{n, x, p, w, nullptr, doubling, probabilities_in_unit_interval(n, p)};
     return sweep_in_growing_slots(problem, kStepRowsFirstSlots, max_slots, result);
 }
 
 bool continue_in_step_rows(int n, double x, const double* p, const double* w, const StepFunction& below,
-                           int max_slots, double& result) noexcept {
+                           WhenDoubling doubling, int max_slots, double& result) noexcept {
     assert(below.count() < n && !any_not_finite(n, w));
-    const RowsProblem problem{n, x, p, w, &below, probabilities_in_unit_interval(n, p)};
+    const RowsProblem problem{n, x, p, w, &below, doubling, probabilities_in_unit_interval(n, p)};
     return sweep_in_growing_slots(problem, std::max(kStepRowsFirstSlots, 4 * below.pieces()), max_slots, result);
 }
 

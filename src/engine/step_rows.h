@@ -23,18 +23,23 @@ inline constexpr int kStepRowsFirstSlots = 1 << 11;
 // for which the walk above a table is the cheaper way.
 inline constexpr int kStepRowsDoublingFrom = 256;
 
+// What rows do when they keep doubling (nearly_doubled twice running): go
+// on while they fit, or give up for another strategy.
+enum class WhenDoubling { go_on, give_up };
+
 // Sets result and returns true when the rows from count 1 to n fit
-// `max_slots` (at most kStepRowsMaxSlots) and do not keep doubling
-// (nearly_doubled twice running); returns
-// false, having set nothing, otherwise, and when a weight that is not finite
-// meets a threshold interval that could overflow. Needs n >= 2, a finite x.
-TARNWICK_NOINLINE bool evaluate_in_step_rows(int n, double x, const double* p, const double* w, int max_slots,
-                                             double& result) noexcept;
+// `max_slots` (at most kStepRowsMaxSlots), and do not keep doubling if told
+// to give up then; returns false, having set nothing, otherwise, and when a
+// weight that is not finite meets a threshold interval that could overflow.
+// Needs n >= 2 and a finite x.
+TARNWICK_NOINLINE bool evaluate_in_step_rows(int n, double x, const double* p, const double* w,
+                                             WhenDoubling doubling, int max_slots, double& result) noexcept;
 
 // The same from a function of count K < n exact where the root (n, x)
 // reaches at count K (a step table's), which is left as it is. Needs finite
 // weights.
 TARNWICK_NOINLINE bool continue_in_step_rows(int n, double x, const double* p, const double* w,
-                                             const StepFunction& below, int max_slots, double& result) noexcept;
+                                             const StepFunction& below, WhenDoubling doubling, int max_slots,
+                                             double& result) noexcept;
 
 }  // namespace tarnwick::engine

@@ -169,7 +169,8 @@ bool walk_kernel_supported(WalkKernel kernel) noexcept {
 
 double walk_above_table_with(WalkKernel kernel, int n, double x, const double* p, const double* w,
                              const StepTable& table) noexcept {
-    assert(n > table.count() && !std::isnan(x) && walk_kernel_supported(kernel));
+    assert(n > table.count() && n - table.count() <= kWalkMostLevels && !std::isnan(x) &&
+           walk_kernel_supported(kernel));
     const int depth = n - table.count();
     auto* const levels = static_cast<UniformLevel*>(
         TARNWICK_STACK_ALLOCATE(static_cast<std::size_t>(depth) * sizeof(UniformLevel)));

@@ -11,11 +11,16 @@
 
 namespace tarnwick::engine {
 
+// The deepest walk: one frame and one uniform level per level, within
+// 4 MiB of stack with the rest of a call (README states the rates).
+inline constexpr int kWalkMostLevels = 1 << 14;
+
 // The repeat cache grows with the walk's depth up to this many two-way
 // sets (2^12 entries, 96 KiB).
 inline constexpr unsigned kMaxRepeatSets = 1u << 11;
 
-// Needs finite weights, x not NaN, n > table.count(), and a table exact at
+// Needs finite weights, x not NaN, table.count() < n <= table.count() +
+// kWalkMostLevels, and a table exact at
 // every threshold the root (n, x) reaches at the table's count. Its stack:
 // the cache, and per level above the table one uniform level (56 bytes) and
 // one frame of the walk.
