@@ -1,5 +1,7 @@
 // The evaluator as a caller sees it, through the exported subr.
+#include "oracle/equal_weights_recursion.h"
 #include "oracle/literal_recursion.h"
+#include "oracle/memoised_recursion.h"
 #include "oracle/random_cases.h"
 #include "support/moments.h"
 #include "support/same_bits.h"
@@ -14,6 +16,8 @@
 #include <limits>
 #include <random>
 #include <vector>
+
+#include "support/thread_with_stack.h"
 
 namespace tarnwick::test {
 namespace {
@@ -264,6 +268,170 @@ TEST(Evaluate, CountsBelowOneReadNoArray) {
         } else {
             EXPECT_TRUE(same_bits(result, c.expected)) << "n=" << c.n << " x=" << hex(c.x);
         }
+    }
+}
+
+// Families whose distinct subtrees are few, so that the memoised recursion
+// evaluates them all, at counts past the capacities that once made them
+// exponential: the tables' 2^13 steps and the walk's 4096 repeats for
+// weights off a binary lattice, one window for outliers, dense enumeration
+// for weights that are not finite. p ~ U(0, 1) unless a family sets it.
+struct SparseFamily {
+    const char* name;
+    int n;
+    void (*make)(Case& c, std::mt19937_64& rng);  // sets w and x, and p where it differs
+};
+
+double one_of(std::mt19937_64& rng, std::initializer_list<double> values) {
+    return values.begin()[rng() % values.size()];
+}
+
+void weights_k_over(Case& c, std::mt19937_64& rng, int denominator, int largest) {
+    for (double& v : c.w) v = static_cast<double>(1 + rng() % static_cast<unsigned>(largest)) / denominator;
+}
+
+void integers_one_to_five(Case& c, std::mt19937_64& rng) {
+    for (double& v : c.w) v = static_cast<double>(1 + rng() % 5);
+}
+
+// The weight 10^6 + 0.5 at index i, x = floor(mean) plus 10^6 + 0.5 when
+// the outlier is likely present.
+void outlier_at(Case& c, std::size_t i) {
+    c.w[i] = 1e6 + 0.5;
+    c.x = std::floor(mean_of(c.p, c.w)) + (c.p[i] > 0.5 ? 0 : 1e6 + 0.5);
+}
+
+void weights_of_one_but(Case& c, std::mt19937_64& rng, double odd) {
+    for (double& v : c.w) v = 1;
+    c.w[1 + rng() % (c.w.size() - 1)] = odd;
+    c.x = std::floor(mean_of(c.p, std::vector<double>(c.w.size(), 1.0))) + 0.5;
+}
+
+const SparseFamily kSparseFamilies[] = {
+    {"weights k/10, x between tenths", 68,
+     [](Case& c, std::mt19937_64& r) {
+         weights_k_over(c, r, 10, 10);
+         c.x = std::floor(10 * mean_of(c.p, c.w)) / 10 + 0.05;
+     }},
+    {"weights k/7", 72,
+     [](Case& c, std::mt19937_64& r) {
+         weights_k_over(c, r, 7, 7);
+         c.x = std::floor(mean_of(c.p, c.w)) + 0.5;
+     }},
+    {"weights k/3", 92,
+     [](Case& c, std::mt19937_64& r) {
+         weights_k_over(c, r, 3, 6);
+         c.x = std::floor(mean_of(c.p, c.w)) + 0.5;
+     }},
+    {"two weights 1 and 1.3 in random order", 114,
+     [](Case& c, std::mt19937_64& r) {
+         for (double& v : c.w) v = one_of(r, {1, 1.3});
+         c.x = std::floor(mean_of(c.p, c.w)) + 0.5;
+     }},
+    {"two weights 0.7 and 1.9 in random order", 76,
+     [](Case& c, std::mt19937_64& r) {
+         for (double& v : c.w) v = one_of(r, {0.7, 1.9});
+         c.x = std::floor(mean_of(c.p, c.w));
+     }},
+    {"0.7 and 0.6 alternating, p = 0.5", 92,
+     [](Case& c, std::mt19937_64&) {
+         for (std::size_t i = 0; i < c.w.size(); ++i) {
+             c.w[i] = i % 2 ? 0.6 : 0.7;
+             c.p[i] = 0.5;
+         }
+         c.x = 0.65 * static_cast<double>(c.w.size()) / 2;
+     }},
+    {"integers 1..5 and three weights near 10^6 anywhere", 520,
+     [](Case& c, std::mt19937_64& r) {
+         integers_one_to_five(c, r);
+         for (double outlier : {999983.0, 1000003.0, 1000033.0}) c.w[r() % c.w.size()] = outlier;
+         c.x = std::floor(mean_of(c.p, c.w));
+     }},
+    {"integers 1..5, an outlier at the top", 300,
+     [](Case& c, std::mt19937_64& r) {
+         integers_one_to_five(c, r);
+         outlier_at(c, c.w.size() - 1);
+     }},
+    {"integers 1..5, an outlier in the middle", 300,
+     [](Case& c, std::mt19937_64& r) {
+         integers_one_to_five(c, r);
+         outlier_at(c, c.w.size() / 2);
+     }},
+    {"integers 1..5, an outlier at the bottom", 300,
+     [](Case& c, std::mt19937_64& r) {
+         integers_one_to_five(c, r);
+         outlier_at(c, 1);
+     }},
+    {"weights 1 but one +inf", 40, [](Case& c, std::mt19937_64& r) { weights_of_one_but(c, r, kInf); }},
+    {"weights 1 but one -inf", 40, [](Case& c, std::mt19937_64& r) { weights_of_one_but(c, r, -kInf); }},
+    {"weights 1 but one NaN", 40, [](Case& c, std::mt19937_64& r) { weights_of_one_but(c, r, kNaN); }},
+    {"weights k/10 with +inf, -inf and NaN among them", 50,
+     [](Case& c, std::mt19937_64& r) {
+         weights_k_over(c, r, 10, 10);
+         c.x = std::floor(10 * mean_of(c.p, c.w)) / 10 + 0.05;
+         for (double odd : {kInf, -kInf, kNaN}) c.w[1 + r() % (c.w.size() - 1)] = odd;
+     }},
+    {"weights k/10, a third of p exactly 0 and a third exactly 1", 66,
+     [](Case& c, std::mt19937_64& r) {
+         weights_k_over(c, r, 10, 10);
+         for (std::size_t i = 0; i < c.p.size(); ++i) c.p[i] = i % 3 == 0 ? 0.0 : i % 3 == 1 ? 1.0 : c.p[i];
+         c.x = std::floor(10 * mean_of(c.p, c.w)) / 10 + 0.05;
+     }},
+    {"the same with one p outside [0, 1]", 66,
+     [](Case& c, std::mt19937_64& r) {
+         weights_k_over(c, r, 10, 10);
+         for (std::size_t i = 0; i < c.p.size(); ++i) c.p[i] = i % 3 == 0 ? 0.0 : i % 3 == 1 ? 1.0 : c.p[i];
+         c.p[5] = 1.25;
+         c.x = std::floor(10 * mean_of(c.p, c.w)) / 10 + 0.05;
+     }},
+};
+
+TEST(Evaluate, MatchesTheMemoisedRecursionOnSparseFamiliesPastTheOldCapacities) {
+    std::mt19937_64 rng(0x7a72'6e77'6963'6b06);
+    for (const SparseFamily& f : kSparseFamilies) {
+        Case c;
+        c.n = f.n;
+        for (int i = 0; i < f.n; ++i) c.p.push_back(uniform(rng, 0, 1));
+        c.w.resize(c.p.size());
+        f.make(c, rng);
+        MemoisedRecursion reference(c.p, c.w);
+        double expected = 0;
+        ASSERT_TRUE(run_with_stack(64 << 20, [&] { expected = reference(c.x); }));  // its recursion is n deep
+        EXPECT_TRUE(same_bits(subr(c.n, c.x, c.p.data(), c.w.data()), expected)) << f.name << "\n" << describe(c);
+    }
+}
+
+// Equal weights off the lattice keep one chain of thresholds: counts in the
+// thousands, past the walk's repeats that once bounded them, against the
+// recursion keyed by the chain.
+TEST(Evaluate, MatchesTheRecursionOnEqualWeightsInTheThousands) {
+    std::mt19937_64 rng(0x7a72'6e77'6963'6b07);
+    for (const double v : {0.1, 0.3, 1.1}) {
+        const int n = 5000;
+        std::vector<double> p(n), w(n, v);
+        for (double& q : p) q = uniform(rng, 0, 1);
+        const double x = std::round(mean_of(p, w) / v) * v;
+        EXPECT_TRUE(same_bits(subr(n, x, p.data(), w.data()), equal_weights_recursion(x, p, w)))
+            << "w = " << hex(v) << ", x = " << hex(x);
+    }
+}
+
+// A Poisson binomial under one outlier at the top, past the window that
+// once held both of its subtrees: the
+// recursion's node over its two subtrees, each a chain of equal weights.
+TEST(Evaluate, MatchesTheRecursionUnderAnOutlierAtTheTop) {
+    std::mt19937_64 rng(0x7a72'6e77'6963'6b08);
+    const int n = 6000;
+    std::vector<double> p(n), w(n, 1.0);
+    for (double& q : p) q = uniform(rng, 0, 1);
+    w[n - 1] = 1e6;
+    const std::vector<double> below_p(p.begin(), p.end() - 1), below_w(w.begin(), w.end() - 1);
+    for (const double x : {std::floor(mean_of(below_p, below_w)) + 1e6, std::floor(mean_of(below_p, below_w))}) {
+        const double q = p[n - 1];
+        const double expected =
+            written_order::add(written_order::multiply(1 - q, equal_weights_recursion(x, below_p, below_w)),
+                               written_order::multiply(q, equal_weights_recursion(x - 1e6, below_p, below_w)));
+        EXPECT_TRUE(same_bits(subr(n, x, p.data(), w.data()), expected)) << "x = " << hex(x);
     }
 }
 

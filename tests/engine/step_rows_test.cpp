@@ -1,0 +1,118 @@
+// Rows of step functions give the recursion's bits for any weights, at any
+// count, within the slots they are given or not at all.
+#include "engine/step_rows.h"
+#include "engine/step_table.h"
+#include "oracle/literal_recursion.h"
+#include "oracle/memoised_recursion.h"
+#include "oracle/random_cases.h"
+#include "support/moments.h"
+#include "support/same_bits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace tarnwick::test {
+namespace {
+
+using engine::WhenDoubling;
+
+// The generator's special values, non-finite weights and probabilities
+// outside [0, 1] included; a call the rows decline (a non-finite weight
+// beside thresholds that could overflow) is left to other strategies.
+TEST(StepRows, MatchTheLiteralRecursionOnRandomInputs) {
+    CaseGenerator generator(91);
+    int evaluated = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const Case c = generator.next(14);
+        if (c.n < 2 || !std::isfinite(c.x)) continue;
+        double value;
+        if (!engine::evaluate_in_step_rows(c.n, c.x, c.p.data(), c.w.data(), WhenDoubling::go_on,
+                                           engine::kStepRowsMaxSlots, value)) {
+            continue;
+        }
+        ++evaluated;
+        EXPECT_TRUE(same_bits(value, literal_recursion(c.n, c.x, c.p.data(), c.w.data()))) << describe(c);
+    }
+    EXPECT_GT(evaluated, 2000);
+}
+
+// Weights k/10: thresholds round on every path, and the rows of 100
+// variables outgrow their first slots. With exactly the
+// slots they need they give the memoised recursion's bits; with one fewer
+// they decline.
+TEST(StepRows, EvaluateWithinTheSlotsTheyNeedAndDeclineWithOneLess) {
+    std::mt19937_64 rng(92);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<double> p(100), w(100);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        p[i] = unit(rng);
+        w[i] = static_cast<double>(1 + rng() % 10) / 10;
+    }
+    const double x = 27.55;
+    const int n = static_cast<int>(p.size());
+    const auto fits = [&](int slots, double& value) {
+        return engine::evaluate_in_step_rows(n, x, p.data(), w.data(), WhenDoubling::go_on, slots, value);
+    };
+    int lo = 2, hi = engine::kStepRowsMaxSlots;  // the least that fits lies in (lo, hi]
+    double value;
+    ASSERT_TRUE(fits(hi, value));
+    while (hi - lo > 1) {
+        const int middle = lo + (hi - lo) / 2;
+        (fits(middle, value) ? hi : lo) = middle;
+    }
+    EXPECT_GT(hi, engine::kStepRowsFirstSlots) << "the rows grew";
+    ASSERT_TRUE(fits(hi, value));
+    EXPECT_TRUE(same_bits(value, MemoisedRecursion(p, w)(x)));
+    EXPECT_FALSE(fits(hi - 1, value));
+}
+
+// Distinct real weights double the pieces at every count: told to give up
+// then, the rows decline; told to go on, they give the bits while they fit.
+TEST(StepRows, GiveUpOnDoublingOnlyWhenTold) {
+    std::mt19937_64 rng(93);
+    std::uniform_real_distribution<double> unit(0, 1), weight(0.5, 3);
+    Case c;
+    c.n = 20;
+    for (int i = 0; i < c.n; ++i) {
+        c.p.push_back(unit(rng));
+        c.w.push_back(weight(rng));
+    }
+    c.x = total_of(c.w) / 2;
+    double value;
+    EXPECT_FALSE(engine::evaluate_in_step_rows(c.n, c.x, c.p.data(), c.w.data(), WhenDoubling::give_up,
+                                               engine::kStepRowsMaxSlots, value));
+    ASSERT_TRUE(engine::evaluate_in_step_rows(c.n, c.x, c.p.data(), c.w.data(), WhenDoubling::go_on,
+                                              engine::kStepRowsMaxSlots, value));
+    EXPECT_TRUE(same_bits(value, literal_recursion(c.n, c.x, c.p.data(), c.w.data())));
+}
+
+// Continued from a table of every count below the root, the rows reach the
+// root with the recursion's bits, and the table is left as it was.
+TEST(StepRows, ContinueFromATableOfAnyCount) {
+    CaseGenerator generator(94);
+    for (int i = 0; i < 1500; ++i) {
+        Case c = generator.next(13);
+        for (double& v : c.w) {
+            if (!std::isfinite(v)) v = 0.5;
+        }
+        if (c.n < 2 || !std::isfinite(c.x)) continue;
+        engine::StoredStepTable<engine::kStepTableCapacity> stored;
+        engine::StepTable& table = stored.table;
+        const int count = 1 + static_cast<int>(static_cast<unsigned>(i) % static_cast<unsigned>(c.n - 1));
+        table.build(count, c.p.data(), c.w.data(), engine::ReachableThresholds(c.n, c.x, c.w.data()));
+        const int pieces = table.pieces();
+        double value;
+        ASSERT_TRUE(engine::continue_in_step_rows(c.n, c.x, c.p.data(), c.w.data(), table.steps(),
+                                                  WhenDoubling::go_on, engine::kStepRowsMaxSlots, value));
+        EXPECT_TRUE(same_bits(value, literal_recursion(c.n, c.x, c.p.data(), c.w.data())))
+            << "from count " << count << "\n" << describe(c);
+        EXPECT_EQ(table.pieces(), pieces);
+        EXPECT_EQ(table.count(), count);
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick::test
