@@ -1,8 +1,9 @@
 // The memory budgets of an evaluation, held on inputs that reach every
 // strategy of the engine: no heap allocation at all; at most 64 KiB of stack
 // for any count up to 24 and 256 KiB for any other, beyond which only the
-// lattice programme's grown row and a walk's levels above 600 take stack,
-// at the rates README states.
+// lattice programme's grown row, the step rows and a walk's levels above
+// 800 take stack, at the rates README states, and no call overflows a
+// default 8 MiB thread stack.
 //
 // This executable replaces malloc and its relatives, and measures stacks by
 // painting them. Both lose their meaning under a sanitizer, which owns malloc
@@ -18,6 +19,7 @@
 #error "no heap or stack budget can be measured under a sanitizer; the build leaves this file out"
 #endif
 
+#include "oracle/literal_recursion.h"
 #include "oracle/random_cases.h"
 #include "support/moments.h"
 #include "support/same_bits.h"
@@ -35,6 +37,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -216,17 +219,44 @@ Inputs above_every_leaf(int n) { return real(n, "x above the total", [](double s
 Inputs infinite_threshold(int n) { return real(n, "x = +inf", [](double) { return kInf; }); }
 Inputs nan_threshold(int n) { return real(n, "x = NaN", [](double) { return kNaN; }); }
 
-// One infinite weight rules out every shortcut: dense enumeration.
+// One infinite weight among real ones: step rows of the finite thresholds
+// beside the values at the non-finite ones, or every leaf where those do
+// not fit.
 Inputs infinite_weight(int n) {
     std::vector<double> w = real_weights(n);
     const double x = total_of(w) / 2;
     w[static_cast<std::size_t>(n / 2)] = kInf;
-    return with_weights("one weight +inf (dense enumeration)", std::move(w), x);
+    return with_weights("one weight +inf", std::move(w), x);
+}
+
+// The same weight among weights 1: rows as wide as the binomial's window.
+Inputs binomial_but_one_infinite(int n) {
+    std::vector<double> w(static_cast<std::size_t>(n), 1.0);
+    w[static_cast<std::size_t>(n / 2)] = kInf;
+    return with_weights("binomial but one weight +inf", std::move(w), n / 4.0);
+}
+
+// Weights k/10 round on every path: step rows, as wide as the live window.
+Inputs tenths_of_one_to_ten(int n) {
+    std::vector<double> w(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) w[static_cast<std::size_t>(i)] = (1 + i % 10) / 10.0;
+    const double x = std::floor(5 * total_of(w)) / 10 + 0.05;
+    return with_weights("weights k/10 (step rows)", std::move(w), x);
+}
+
+// A Poisson binomial under one outlier at the top: split off, one uniform
+// subtree and one lattice below it.
+Inputs outlier_at_the_top(int n) {
+    std::vector<double> w(static_cast<std::size_t>(n), 1.0);
+    w.back() = 1e6;
+    const double x = std::floor(n / 2.0) + 1e6;
+    return with_weights("binomial under an outlier at the top", std::move(w), x);
 }
 
 // A full table of the first 14 variables, then `above` variables of weight
 // -10^6: present, a subtree's every leaf is in the top class, absent, the
 // walk goes one level down, so it reaches the table through every level.
+// Deeper than the walk goes, the same call takes step rows.
 Inputs deep_walk(int above) {
     std::vector<double> w = real_weights(14);
     const double x = total_of(w) / 2;
@@ -257,6 +287,9 @@ std::vector<Inputs> every_strategy() {
     cases.push_back({"no variables", 0, 0.5, {}, {}});
     cases.push_back({"negative count", -1, 0.5, {}, {}});
     for (int n : {12, 20}) cases.push_back(infinite_weight(n));
+    for (int n : {30, 1000}) cases.push_back(binomial_but_one_infinite(n));
+    for (int n : {30, 100}) cases.push_back(tenths_of_one_to_ten(n));
+    for (int n : {30, 1000}) cases.push_back(outlier_at_the_top(n));
     for (int n : {17, 20, 30}) cases.push_back(walk_centre(n));
     for (int n : {20, 40, 64}) {
         cases.push_back(walk_near_zero(n));
@@ -349,19 +382,19 @@ void* measure_on_this_thread(void* argument) {
 
 class PaintedStack {
 public:
-    PaintedStack() {
+    explicit PaintedStack(std::size_t size = kMeasuredStack) : size_(size) {
         page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        void* const mapped = mmap(nullptr, page_ + kMeasuredStack, PROT_READ | PROT_WRITE,
+        void* const mapped = mmap(nullptr, page_ + size_, PROT_READ | PROT_WRITE,
                                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
         if (mapped == MAP_FAILED) return;
         region_ = static_cast<unsigned char*>(mapped);
         if (mprotect(region_, page_, PROT_NONE) != 0) {
-            munmap(region_, page_ + kMeasuredStack);
+            munmap(region_, page_ + size_);
             region_ = nullptr;
         }
     }
     ~PaintedStack() {
-        if (region_ != nullptr) munmap(region_, page_ + kMeasuredStack);
+        if (region_ != nullptr) munmap(region_, page_ + size_);
     }
     PaintedStack(const PaintedStack&) = delete;
     PaintedStack& operator=(const PaintedStack&) = delete;
@@ -373,7 +406,7 @@ public:
         Measurement m{reinterpret_cast<std::uint64_t*>(region_ + page_), &body, 0};
         pthread_attr_t attributes;
         pthread_attr_init(&attributes);
-        pthread_attr_setstack(&attributes, region_ + page_, kMeasuredStack);
+        pthread_attr_setstack(&attributes, region_ + page_, size_);
         pthread_t thread;
         const int created = pthread_create(&thread, &attributes, &measure_on_this_thread, &m);
         pthread_attr_destroy(&attributes);
@@ -383,6 +416,7 @@ public:
     }
 
 private:
+    std::size_t size_;
     std::size_t page_ = 0;
     unsigned char* region_ = nullptr;
 };
@@ -452,17 +486,52 @@ TEST(StackBudget, AtMost256KiBForEveryOtherCall) {
 
 // Past the budget, a lattice row grown to a live window of W points costs at
 // most 16 W bytes, and a walk at most kWalkLevelBytes a level above
-// kWalkLevelsInBudget.
-TEST(StackBudget, GrownLatticeRowAndDeepWalkTakeStackAtTheirRates) {
-    PaintedStack stack;
+// kWalkLevelsInBudget, up to its deepest; a call one level deeper takes
+// step rows, within their 4 MiB.
+constexpr int kDeepestWalk = 1 << 14;
+constexpr std::size_t kStepRowsMost = 4u << 20;
+
+TEST(StackBudget, GrownRowsAndDeepWalksTakeStackAtTheirRates) {
+    PaintedStack stack(8u << 20);
     ASSERT_TRUE(stack.usable());
     constexpr std::int64_t kWidth = 40000;
     const WideLatticeWindow window(kSmallCount + 3, kWidth);
     const Inputs wide{"lattice window of 40000 points", kSmallCount + 3, window.x, window.p, window.w};
     EXPECT_LE(stack_used_by(stack, wide), kCallBudget + 16 * static_cast<std::size_t>(kWidth));
-    constexpr int kDeep = 3000;
-    EXPECT_LE(stack_used_by(stack, deep_walk(kDeep)),
-              kCallBudget + kWalkLevelBytes * static_cast<std::size_t>(kDeep - kWalkLevelsInBudget));
+    // The table holds 11 of the first 14 variables: the walk is `above` + 3 deep.
+    for (int deep : {3000, kDeepestWalk}) {
+        const Inputs in = deep_walk(deep - 3);
+        EXPECT_LE(stack_used_by(stack, in),
+                  kCallBudget + kWalkLevelBytes * static_cast<std::size_t>(deep - kWalkLevelsInBudget))
+            << describe(in);
+    }
+    const Inputs past = deep_walk(kDeepestWalk - 2);
+    EXPECT_LE(stack_used_by(stack, past), kCallBudget + kStepRowsMost) << describe(past);
+}
+
+// The deep walk's value: below the table's variables, each level's present
+// child has every leaf at 1 (its threshold is 10^6 above the absent one's),
+// so the root is the chain of nodes over the absent child and the chain of
+// 1 of the count below.
+double deep_walk_reference(const Inputs& in) {
+    using namespace written_order;
+    const auto node = [](double q, double a, double b) { return add(multiply(subtract(1, q), a), multiply(q, b)); };
+    double ones = 1;
+    for (int k = 2; k <= 14; ++k) ones = node(in.p[static_cast<std::size_t>(k - 1)], ones, ones);
+    double value = literal_recursion(14, in.x, in.p.data(), in.w.data());
+    for (int k = 15; k <= in.n; ++k) {
+        const double q = in.p[static_cast<std::size_t>(k - 1)];
+        value = node(q, value, ones);
+        ones = node(q, ones, ones);
+    }
+    return value;
+}
+
+TEST(StackBudget, TheDeepestWalkAndOneLevelMoreGiveTheRecursionsBits) {
+    for (int deep : {kDeepestWalk, kDeepestWalk + 1}) {
+        const Inputs in = deep_walk(deep - 3);
+        EXPECT_TRUE(same_bits(evaluate(in), deep_walk_reference(in))) << describe(in);
+    }
 }
 
 // A call given too little stack must fault at the guard page, not write past
@@ -520,6 +589,22 @@ TEST(StackBudget, TooLittleStackFaultsAtTheGuardPage) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrote past the guard page, 2: set-up failed, 3: ran past it unfaulted";
+}
+
+// ---------------------------------------------------------------------------
+// Stack, 8 MiB (a default thread's): the deepest and widest calls, 1.5 * 10^5
+// variables under an outlier among them, run there with the main thread's
+// bits.
+TEST(StackBudget, DeepAndWideCallsRunOnADefaultThread) {
+    std::vector<Inputs> cases = {outlier_at_the_top(150000), tenths_of_one_to_ten(100), deep_walk(kDeepestWalk - 3),
+                                 deep_walk(kDeepestWalk - 2), binomial_but_one_infinite(2000)};
+    std::vector<double> results(cases.size());
+    ASSERT_TRUE(run_with_stack(8u << 20, [&] {
+        for (std::size_t i = 0; i < cases.size(); ++i) results[i] = evaluate(cases[i]);
+    }));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_TRUE(same_bits(results[i], evaluate(cases[i]))) << describe(cases[i]);
+    }
 }
 
 // ---------------------------------------------------------------------------
