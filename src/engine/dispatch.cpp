@@ -21,9 +21,9 @@ namespace tarnwick::engine {
 
 namespace {
 
-// Measured on AVX-512 (2.8 leaves/ns): up to 10 variables every leaf costs
-// less than looking for a shortcut; up to 18 (50 us), less than building
-// tables of up to 2^11 steps (70 to 110 us); beyond, tables win, by 10x at 22.
+// Up to kDenseWithoutLooking variables every leaf costs less than looking
+// for a shortcut; up to kDenseBeforeTables, less than building tables
+// (bench/README.md has the measurements). Any value gives the same bits.
 constexpr int kDenseWithoutLooking = 10;
 constexpr int kDenseBeforeTables = 18;
 
@@ -70,8 +70,8 @@ bool uniform_at_root(int n, double x, const double* p, const double* w, double& 
     return uniform_value(uniform_level_of(n, p, w), x, value);
 }
 
-// Tables up to the largest count that fits for this root, then the walk
-// above them; the table lives only in this frame.
+// Tables up to the largest count that fits for this root, then step rows
+// from there or the walk above them; the table lives only in this frame.
 template <int Capacity>
 TARNWICK_NOINLINE double through_step_tables(int n, double x, const double* p, const double* w) noexcept {
     StoredStepTable<Capacity> stored;
@@ -96,17 +96,14 @@ TARNWICK_NOINLINE double through_step_tables(int n, double x, const double* p, c
 // 64 KiB, and leaves room for a walk of 800 levels within 256 KiB. From 25
 // to 64 variables a table of 2^13 steps (160 KiB) two counts higher may
 // quarter the walk above it (a walk above a full table is at most 51 levels
-// there), but it costs some 230 us more to build (about 38 ns a step), the
-// time of some 16 000 of the walk's lowest nodes (14 ns each, a node with
-// two lookups). Where uniform subtrees prune the walk (thresholds in a
-// tail), it would not pay for itself: the walk's size is estimated first.
-// Above a table of count K the walk evaluates about four lowest nodes for
-// each non-uniform node of count K + 3, so with the tables at counts 11 and
-// 13 (the full tables; a windowed table reaches higher, which only favours
-// the smaller) the larger pays when the non-uniform nodes of count 14
-// exceed those of count 16 by 4 000. (Derived before the walk's blocks of
-// lookups; the same derivation with their costs, 25 ns a step and 5 ns a
-// lookup, compares counts 15 and 17 at 2 000, and measured no different.)
+// there), at the cost of building it. Where uniform subtrees prune the walk
+// (thresholds in a tail) it would not pay for itself, so the walk's size is
+// estimated first: above a table of count K the walk evaluates about four
+// lowest nodes for each non-uniform node of count K + 3, and with the full
+// tables at counts 11 and 13 the larger pays when the non-uniform nodes of
+// count 14 exceed those of count 16 by kNodesThatPayForTheLargerTable (the
+// costs per step and per lookup behind it: bench/README.md). Which table is
+// built changes no bit.
 constexpr int kLargeTableUpTo = 64;
 constexpr double kNodesThatPayForTheLargerTable = 4000;
 
