@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <climits>
 #include <cmath>
@@ -398,6 +399,13 @@ TEST(Evaluate, MatchesTheMemoisedRecursionOnSparseFamiliesPastTheOldCapacities) 
         double expected = 0;
         ASSERT_TRUE(run_with_stack(64 << 20, [&] { expected = reference(c.x); }));  // its recursion is n deep
         EXPECT_TRUE(same_bits(subr(c.n, c.x, c.p.data(), c.w.data()), expected)) << f.name << "\n" << describe(c);
+        // With every p in [0, 1] and finite weights the recursion raises no
+        // invalid flag: neither may the rows, the split or the lattice.
+        const bool finite = std::all_of(c.w.begin(), c.w.end(), [](double v) { return std::isfinite(v); });
+        const bool probabilities = std::all_of(c.p.begin(), c.p.end(), [](double q) { return q >= 0 && q <= 1; });
+        if (finite && probabilities) {
+            EXPECT_FALSE(raises_invalid(subr, c)) << f.name;
+        }
     }
 }
 
