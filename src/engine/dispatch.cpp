@@ -70,6 +70,23 @@ bool uniform_at_root(int n, double x, const double* p, const double* w, double& 
     return uniform_value(uniform_level_of(n, p, w), x, value);
 }
 
+// Rows on from a table of count K cost about its pieces at each count
+// above, the walk about its lookups, the non-uniform nodes of count K it
+// meets (estimated as estimated_nodes_met estimates them): in a tail most
+// subtrees are uniform and the walk is the cheaper, where thresholds recur
+// along many paths the rows are. Rows that keep doubling (distinct real
+// weights) would cost more than any walk. Deeper than the walk goes, rows
+// are the one way left that does not take a frame per level. Which one runs
+// changes no bit.
+bool rows_may_pay(const StepTable& table, bool walk_fits, int n, double x, const double* p,
+                  const double* w) noexcept {
+    if (!walk_fits) return true;
+    const int count = table.count();
+    if (table.doubling() || count + 1 >= n) return false;
+    const double rows = static_cast<double>(table.pieces()) * (n - count);
+    return estimated_nodes_met(n, x, p, w, count, count + 1).lower > rows;
+}
+
 // Tables up to the largest count that fits for this root, then step rows
 // from there or the walk above them; the table lives only in this frame.
 template <int Capacity>
@@ -78,13 +95,10 @@ TARNWICK_NOINLINE double through_step_tables(int n, double x, const double* p, c
     StepTable& table = stored.table;
     table.build(n, p, w, ReachableThresholds(n, x, w));
     if (table.count() == n) return table.value_at(x);
-    // Rows that keep doubling give way to the walk, which is cheaper for
-    // them, where it is not too deep; deeper, they are the one way left
-    // that does not take a frame per level.
     const bool walk_fits = n - table.count() <= kWalkMostLevels;
     const WhenDoubling doubling = walk_fits ? WhenDoubling::give_up : WhenDoubling::go_on;
     double value;
-    if (n > kSmallCount && !(walk_fits && table.doubling()) &&
+    if (n > kSmallCount && rows_may_pay(table, walk_fits, n, x, p, w) &&
         continue_in_step_rows(n, x, p, w, table.steps(), doubling, kStepRowsMaxSlots, value)) {
         return value;
     }
