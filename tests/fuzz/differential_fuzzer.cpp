@@ -15,6 +15,8 @@
 // is reachable. p[i] sits next to w[i] so that a mutation of the count keeps
 // what the bytes of the variables below the new count mean.
 #include "engine/lattice.h"
+#include "engine/special_thresholds.h"
+#include "engine/step_rows.h"
 #include "engine/step_table.h"
 #include "engine/tree_walk.h"
 #include "engine/uniform_subtrees.h"
@@ -93,9 +95,27 @@ bool finite_weights(const Case& c) {
     return true;
 }
 
+// Those that take any weights: the rows at a finite threshold, the three
+// classes of threshold at one that is not.
+void check_strategies_for_any_weights(const Case& c, double expected) {
+    const double* p = c.p.data();
+    const double* w = c.w.data();
+    if (!std::isfinite(c.x)) {
+        require_same_bits("a threshold that is not finite", engine::value_at_threshold_not_finite(c.n, c.x, p, w),
+                          expected, c);
+        return;
+    }
+    double value;
+    if (c.n >= 2 && engine::evaluate_in_step_rows(c.n, c.x, p, w, engine::WhenDoubling::go_on,
+                                                  engine::kStepRowsMaxSlots, value)) {
+        require_same_bits("the step rows", value, expected, c);
+    }
+}
+
 // The shortcuts that need finite weights and a threshold that is not NaN;
-// `split` picks the count of the table the walk starts from.
+// `split` picks the count of the table the walk and the rows start from.
 void check_each_strategy(const Case& c, double expected, unsigned split) {
+    check_strategies_for_any_weights(c, expected);
     if (!finite_weights(c) || std::isnan(c.x)) return;
     const double* p = c.p.data();
     const double* w = c.w.data();
@@ -116,6 +136,11 @@ void check_each_strategy(const Case& c, double expected, unsigned split) {
         require_same_bits("the walk above a table", engine::walk_above_table(c.n, c.x, p, w, table), expected, c);
         require_same_bits("the walk with scalar blocks",
                           engine::walk_above_table_with(engine::WalkKernel::scalar, c.n, c.x, p, w, table), expected, c);
+        if (std::isfinite(c.x) && engine::continue_in_step_rows(c.n, c.x, p, w, table.steps(),
+                                                                engine::WhenDoubling::go_on,
+                                                                engine::kStepRowsMaxSlots, value)) {
+            require_same_bits("the step rows on from a table", value, expected, c);
+        }
     }
 }
 
