@@ -3,7 +3,10 @@
 // body, stamped out once per instruction set it is written for (the
 // *_lanes.inc files); a table borrows a narrower set's kernel where its own
 // set adds none. Every entry returns the recursion's bits, NaN payloads
-// included, and raises no floating-point flag the recursion would not.
+// included, and raises the invalid flag only where the recursion does: the
+// dense and row kernels compute nothing but the recursion's own operations
+// on its own operands (and 1 - 1, 1 - 0), the walk's blocks also their
+// lookups' bucket arithmetic, which is never NaN (step_table.h).
 #pragma once
 
 #include "cpu_features.h"

@@ -5,9 +5,15 @@
 #include "arithmetic.h"
 #include "kernels.h"
 
-// Point by point, the scalar kernel: the row walked in its safe direction,
-// point i of the walk at first + Direction*i and its present operand
-// Direction*distance further along, not yet written.
+#if defined(TARNWICK_X86)
+#include <immintrin.h>
+#endif
+
+// The kernels of every instruction set in one file, so that each wide
+// kernel hands the points left after its last block to the next narrower
+// one inline: AVX2 quads, then SSE2 pairs, then point by point. The row is
+// walked in its safe direction, point i of the walk at first + Direction*i
+// and its present operand Direction*distance further along, not yet written.
 
 namespace tarnwick::engine {
 
@@ -21,6 +27,66 @@ void combine_points(double q, double* first, std::ptrdiff_t count, std::ptrdiff_
     }
 }
 
+#if defined(TARNWICK_X86)
+
+// SSE2, the baseline wherever x86 is built.
+namespace sse2 {
+
+#define TARNWICK_KERNEL
+using Vector = __m128d;
+constexpr std::ptrdiff_t kLanes = 2;
+
+Vector broadcast(double d) noexcept { return _mm_set1_pd(d); }
+Vector load(const double* at) noexcept { return _mm_loadu_pd(at); }
+void store(double* at, Vector v) noexcept { _mm_storeu_pd(at, v); }
+Vector times(Vector a, Vector b) noexcept { return _mm_mul_pd(a, b); }
+Vector plus(Vector a, Vector b) noexcept { return _mm_add_pd(a, b); }
+bool any_nan(Vector a, Vector b) noexcept {
+    return _mm_movemask_pd(_mm_or_pd(_mm_cmpunord_pd(a, a), _mm_cmpunord_pd(b, b))) != 0;
+}
+
+template <int Direction>
+void combine_rest(double q, double* first, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+    combine_points<Direction>(q, first, count, distance);
+}
+
+#include "row_in_place_lanes.inc"
+
+#undef TARNWICK_KERNEL
+
+}  // namespace sse2
+
+// AVX2 (not FMA), where the CPU has it. Internal linkage, so no copy of it
+// can be shared with baseline code.
+namespace avx2 {
+
+#define TARNWICK_AVX2 TARNWICK_TARGET("avx2")
+#define TARNWICK_KERNEL TARNWICK_AVX2
+using Vector = __m256d;
+constexpr std::ptrdiff_t kLanes = 4;
+
+TARNWICK_AVX2 Vector broadcast(double d) noexcept { return _mm256_set1_pd(d); }
+TARNWICK_AVX2 Vector load(const double* at) noexcept { return _mm256_loadu_pd(at); }
+TARNWICK_AVX2 void store(double* at, Vector v) noexcept { _mm256_storeu_pd(at, v); }
+TARNWICK_AVX2 Vector times(Vector a, Vector b) noexcept { return _mm256_mul_pd(a, b); }
+TARNWICK_AVX2 Vector plus(Vector a, Vector b) noexcept { return _mm256_add_pd(a, b); }
+TARNWICK_AVX2 bool any_nan(Vector a, Vector b) noexcept {
+    return _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(a, a, _CMP_UNORD_Q), _mm256_cmp_pd(b, b, _CMP_UNORD_Q))) != 0;
+}
+
+template <int Direction>
+void combine_rest(double q, double* first, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+    sse2::combine_row<Direction>(q, first, count, distance);
+}
+
+#include "row_in_place_lanes.inc"
+
+#undef TARNWICK_KERNEL
+
+}  // namespace avx2
+
+#endif
+
 }  // namespace
 
 void scalar_combine_downward(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
@@ -30,6 +96,26 @@ void scalar_combine_downward(double q, double* top, std::ptrdiff_t count, std::p
 void scalar_combine_upward(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
     combine_points<+1>(q, bottom, count, distance);
 }
+
+#if defined(TARNWICK_X86)
+
+void sse2_combine_downward(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+    sse2::combine_row<-1>(q, top, count, distance);
+}
+
+void sse2_combine_upward(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+    sse2::combine_row<+1>(q, bottom, count, distance);
+}
+
+void avx2_combine_downward(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+    avx2::combine_row<-1>(q, top, count, distance);
+}
+
+void avx2_combine_upward(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+    avx2::combine_row<+1>(q, bottom, count, distance);
+}
+
+#endif
 
 void combine_downward_in_place(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
     kernels().combine_downward(q, top, count, distance);

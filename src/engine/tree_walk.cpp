@@ -80,9 +80,10 @@ private:
 
 // Sets of the cache for a walk of `depth` levels: 4 up to depth 12, then
 // one entry for every 32 nodes of the full tree at the cached levels (those
-// kWalkBlockLevels + 1 and more above the table: 2^(depth - 4) nodes, 2^(depth
-// - 9) entries) up to the cap, so a short walk pays little to clear it; and it shares the call's 256 KiB with the table below
-// it, half as many sets beside a table larger than the engine's smaller one.
+// kWalkBlockLevels + 1 and more above the table: 2^(depth - 4) nodes for
+// 2^(depth - 9) entries) up to the cap, so a short walk pays little to
+// clear it; and it shares the call's 256 KiB with the table below it, half
+// as many sets beside a table larger than the engine's smaller one.
 unsigned repeat_sets(int depth, const StepTable& table) noexcept {
     const unsigned most = table.capacity() > kStepTableCapacity ? kMaxRepeatSets / 2 : kMaxRepeatSets;
     unsigned sets = 4;
