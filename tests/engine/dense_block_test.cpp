@@ -96,10 +96,12 @@ TEST_P(DenseKernel, MatchesTheLiteralRecursionOnPatternsAtEveryCount) {
     }
 }
 
-// The invalid flag (0 * inf, inf - inf, a signalling NaN) marks an operation
-// with no defined result. A kernel that computed what the recursion does
-// not, a lane pairing children that are not siblings or a leaf product of
-// a class no leaf is in, could raise it where the recursion raises none.
+// The invalid flag (0 * inf, inf - inf) marks an operation with no defined
+// result. A kernel that computed what the recursion does not, a lane
+// pairing children that are not siblings or a leaf product of a class no
+// leaf is in, could raise it where the recursion raises none. (Not tested
+// with signalling NaNs: the compilers' default floating-point model lets
+// them compute 1 - p[0] ahead of the leaf's comparisons, and clang does.)
 bool raises_invalid(const std::function<double()>& evaluate) {
     std::feclearexcept(FE_ALL_EXCEPT);
     volatile double result = evaluate();
@@ -123,9 +125,6 @@ const FlagFamily kFlagFamilies[] = {
     {"q = 1 at each level over an absent child of 0 and a present one of inf", 16, -1e300, 1e300, 10, 2, true},
     // Leaves 1 (at 11) and 1 - 2 = -1 (at 9), never 0: -inf * 1 + inf * -1.
     {"infinite p[1] where no leaf is below zero: no factor times 0", 11, 2, kInf, 10, 2, false},
-    // Thresholds 100 and 95, both at least w[0] = 1: every leaf is 1.
-    {"signalling NaN p[0] where every leaf is at the top: no 1 - p[0]", 100, from_bits(0x7ff4'0000'0000'0001), 0.5, 1,
-     5, false},
 };
 
 Case flag_case(const FlagFamily& family, int n, int j) {
