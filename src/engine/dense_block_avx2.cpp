@@ -46,19 +46,14 @@ TARNWICK_AVX2 Vector spread_over_lanes(int levels, double t, const double* w) no
     return _mm256_blend_pd(one, minus(one, broadcast(w[levels - 2])), lanes_with_split(1, 1 << kLaneLevels));
 }
 
-// The lane variables again, lowest first (defined below, with node()).
-TARNWICK_AVX2 double combine_lanes(Vector x, int levels, const double* p) noexcept;
+#include "lane_halves.inc"
+
+// The lane variables again, lowest first.
+TARNWICK_AVX2 double combine_lanes(Vector x, int levels, const double* p) noexcept {
+    return combine_lane_halves(p[levels - 1], combine_lane_halves(p[levels - 2], x));
+}
 
 #include "dense_block_lanes.inc"
-
-TARNWICK_AVX2 __m128d node(double q, __m128d a, __m128d b) noexcept {
-    return _mm_add_pd(_mm_mul_pd(_mm_set1_pd(1 - q), a), _mm_mul_pd(_mm_set1_pd(q), b));
-}
-
-TARNWICK_AVX2 double combine_lanes(Vector x, int levels, const double* p) noexcept {
-    const __m128d pair = node(p[levels - 2], _mm256_castpd256_pd128(x), _mm256_extractf128_pd(x, 1));
-    return node(p[levels - 1], _mm_cvtsd_f64(pair), _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair)));
-}
 
 }  // namespace
 

@@ -48,18 +48,7 @@ TARNWICK_AVX512 Vector spread_over_lanes(int levels, double t, const double* w) 
     return x;
 }
 
-// The lane variables again, lowest first (defined below, with node()).
-TARNWICK_AVX512 double combine_lanes(Vector x, int levels, const double* p) noexcept;
-
-#include "dense_block_lanes.inc"
-
-TARNWICK_AVX512 __m256d node(double q, __m256d a, __m256d b) noexcept {
-    return _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(1 - q), a), _mm256_mul_pd(_mm256_set1_pd(q), b));
-}
-
-TARNWICK_AVX512 __m128d node(double q, __m128d a, __m128d b) noexcept {
-    return _mm_add_pd(_mm_mul_pd(_mm_set1_pd(1 - q), a), _mm_mul_pd(_mm_set1_pd(q), b));
-}
+#include "lane_halves.inc"
 
 // Lanes 0..3 and 4..7 of x: the zero-masking extraction with every lane
 // kept, since GCC 12's unmasked forms (and the cast) read an uninitialised
@@ -67,11 +56,13 @@ TARNWICK_AVX512 __m128d node(double q, __m128d a, __m128d b) noexcept {
 TARNWICK_AVX512 __m256d lower_quad(Vector x) noexcept { return _mm512_maskz_extractf64x4_pd(0xF, x, 0); }
 TARNWICK_AVX512 __m256d upper_quad(Vector x) noexcept { return _mm512_maskz_extractf64x4_pd(0xF, x, 1); }
 
+// The lane variables again, lowest first.
 TARNWICK_AVX512 double combine_lanes(Vector x, int levels, const double* p) noexcept {
     const __m256d quad = node(p[levels - 3], lower_quad(x), upper_quad(x));
-    const __m128d pair = node(p[levels - 2], _mm256_castpd256_pd128(quad), _mm256_extractf128_pd(quad, 1));
-    return node(p[levels - 1], _mm_cvtsd_f64(pair), _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair)));
+    return combine_lane_halves(p[levels - 1], combine_lane_halves(p[levels - 2], quad));
 }
+
+#include "dense_block_lanes.inc"
 
 }  // namespace
 

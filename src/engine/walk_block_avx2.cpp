@@ -72,13 +72,8 @@ TARNWICK_AVX2 __m256d spread(double t, const double* w) noexcept {
     return _mm256_blend_pd(with_w3, _mm256_sub_pd(with_w3, _mm256_set1_pd(w[2])), lanes_with_split(1, 4));
 }
 
-TARNWICK_AVX2 __m256d node(double q, __m256d absent, __m256d present) noexcept {
-    return _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(1 - q), absent), _mm256_mul_pd(_mm256_set1_pd(q), present));
-}
-
-TARNWICK_AVX2 __m128d node(double q, __m128d absent, __m128d present) noexcept {
-    return _mm_add_pd(_mm_mul_pd(_mm_set1_pd(1 - q), absent), _mm_mul_pd(_mm_set1_pd(q), present));
-}
+#define TARNWICK_KERNEL TARNWICK_AVX2
+#include "lane_halves.inc"
 
 // The 16 lookups as four quads, index bit 2 (w[1]) and bit 3 (w[0]) telling
 // them apart, each combination pairing the halves of doubled_thresholds.h.
@@ -93,10 +88,7 @@ TARNWICK_AVX2 bool block(const StepTable::Layout& table, double t, const double*
     const __m256d with_w0 = values_at(table, _mm256_sub_pd(none, w0));
     const __m256d with_both = values_at(table, _mm256_sub_pd(with_w1, w0));
     const __m256d low = node(p[0], absent, with_w0), high = node(p[0], with_w1_values, with_both);
-    const __m256d quad = node(p[1], low, high);
-    const __m128d pair = node(p[2], _mm256_castpd256_pd128(quad), _mm256_extractf128_pd(quad, 1));
-    const double q = p[3];
-    value = (1 - q) * _mm_cvtsd_f64(pair) + q * _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair));
+    value = combine_lane_halves(p[3], combine_lane_halves(p[2], node(p[1], low, high)));
     return value == value;
 }
 
