@@ -32,7 +32,8 @@ protected:
 #if defined(TARNWICK_X86)
         GTEST_SKIP() << "this CPU, or its operating system, does not run " << ::testing::PrintToString(GetParam());
 #else
-        GTEST_SKIP() << ::testing::PrintToString(GetParam()) << " is an x86 instruction set, not built for this processor";
+        GTEST_SKIP() << ::testing::PrintToString(GetParam())
+                     << " is an x86 instruction set, not built for this processor";
 #endif
     }
     const engine::KernelTable& kernels() const { return engine::kernels_for(GetParam()); }
