@@ -8,13 +8,25 @@
 
 namespace tarnwick::engine {
 
-// Variable 0 alone against threshold t. The two comparisons are ordered,
-// and a NaN makes both false. 1 - p0 has one operand that can be NaN, so
-// its NaN (p0's, quieted) is the same on every platform.
+// Variable 0 alone against threshold t: the leaf, which falls in one of
+// three classes. Below (t < 0) it is 0; at the top (t >= 0 and t >= w0,
+// that is t >= top_class_start(w0)) it is 1; everywhere else, NaN t or w0
+// included (ordered comparisons are false for NaN), it is the middle, 1 - p0.
+// 1 - p0 has one operand that can be NaN, so its NaN (p0's, quieted) is the
+// same on every platform.
+inline constexpr double kLeafBelow = 0.0;
+inline constexpr double kLeafTop = 1.0;
+
+inline double leaf_middle(double p0) noexcept { return 1 - p0; }
+
+// max(0, w0): the least threshold of the top class, for w0 not NaN (a NaN
+// w0 puts no leaf there).
+inline double top_class_start(double w0) noexcept { return w0 > 0 ? w0 : 0.0; }
+
 inline double leaf(double t, double p0, double w0) noexcept {
-    if (t < 0) return 0;
-    if (t >= w0) return 1;
-    return 1 - p0;
+    if (t < 0) return kLeafBelow;
+    if (t >= w0) return kLeafTop;
+    return leaf_middle(p0);
 }
 
 // Which NaN a NaN result carries is the one thing IEEE 754 leaves open, and

@@ -9,11 +9,11 @@
 #endif
 #endif
 
-namespace tarnwick::engine::cpu {
-
-namespace {
+namespace tarnwick::engine {
 
 #if defined(TARNWICK_X86)
+
+namespace {
 
 struct CpuidRegisters {
     unsigned eax, ebx, ecx, edx;
@@ -46,34 +46,25 @@ unsigned long long enabled_register_state() noexcept {
 
 bool bit(unsigned value, int position) noexcept { return (value >> position) & 1u; }
 
-unsigned detect() noexcept {
-    unsigned found = kDetected;
-    if (cpuid(0, 0).eax < 7) return found;
+}  // namespace
+
+InstructionSet widest_instruction_set() noexcept {
+    if (cpuid(0, 0).eax < 7) return InstructionSet::sse2;
     const CpuidRegisters basic = cpuid(1, 0);
-    if (!bit(basic.ecx, 27) || !bit(basic.ecx, 28)) return found;  // OSXSAVE, AVX
+    if (!bit(basic.ecx, 27) || !bit(basic.ecx, 28)) return InstructionSet::sse2;  // OSXSAVE, AVX
     const unsigned long long state = enabled_register_state();
     const bool saves_ymm = (state & 0x06u) == 0x06u;  // SSE and AVX state
     const bool saves_zmm = (state & 0xE6u) == 0xE6u;  // and opmask, ZMM0-15 upper halves, ZMM16-31
     const CpuidRegisters extended = cpuid(7, 0);
-    if (saves_ymm && bit(extended.ebx, 5)) found |= kAvx2;
-    if (saves_zmm && bit(extended.ebx, 16)) found |= kAvx512f;
-    return found;
+    if (!saves_ymm || !bit(extended.ebx, 5)) return InstructionSet::sse2;
+    if (!saves_zmm || !bit(extended.ebx, 16)) return InstructionSet::avx2;
+    return InstructionSet::avx512f;
 }
 
 #else
 
-unsigned detect() noexcept { return kDetected; }
+InstructionSet widest_instruction_set() noexcept { return InstructionSet::scalar; }
 
 #endif
 
-}  // namespace
-
-std::atomic<unsigned> detected_features{0};
-
-unsigned detect_and_remember() noexcept {
-    const unsigned found = detect();
-    detected_features.store(found, std::memory_order_relaxed);
-    return found;
-}
-
-}  // namespace tarnwick::engine::cpu
+}  // namespace tarnwick::engine

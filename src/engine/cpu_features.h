@@ -1,9 +1,7 @@
-// Which instruction-set extensions the engine's wide kernels may use on this
-// CPU. Only the functions that need an extension are compiled for it
-// (TARNWICK_TARGET); everything else, this detection included, is baseline.
+// Which instruction sets the engine's kernels may use on this CPU: the one
+// feature test. Only the kernels that need an extension are compiled for it
+// (TARNWICK_TARGET); everything else, this test included, is baseline.
 #pragma once
-
-#include <atomic>
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
 #define TARNWICK_X86 1
@@ -16,6 +14,10 @@
 #define TARNWICK_SSE2 1
 #endif
 
+#if defined(TARNWICK_X86) && !defined(TARNWICK_SSE2)
+#error "x86 is built with SSE2 (strict_arithmetic.h): its kernels assume it"
+#endif
+
 // MSVC compiles any intrinsic anywhere; GCC and clang want the extension
 // named on the function that uses it.
 #if defined(_MSC_VER) && !defined(__clang__)
@@ -26,31 +28,16 @@
 
 namespace tarnwick::engine {
 
-namespace cpu {
+// The instruction sets the kernels are written for, each one's kernels
+// running only where every earlier one runs too: scalar is portable C++,
+// sse2 the x86 baseline, avx2 (without FMA) and avx512f as the CPU has them.
+// A CPU counts as avx512f only if it runs AVX2 as well, since that table
+// shares the AVX2 kernels.
+enum class InstructionSet { scalar, sse2, avx2, avx512f };
 
-enum Feature : unsigned {
-    kDetected = 1u << 0,  // so that a CPU with none of the extensions is not 0, "not yet known"
-    kAvx2 = 1u << 1,
-    kAvx512f = 1u << 2,
-};
-
-// The one reading of the CPU, cached: constant-initialised to 0 ("not yet
-// known"), so no constructor runs at load time. Relaxed is enough: every
-// thread that detects finds the same value, so a race only repeats the
-// detection. The hot paths read it inline, without a call.
-extern std::atomic<unsigned> detected_features;
-unsigned detect_and_remember() noexcept;
-
-inline unsigned features() noexcept {
-    const unsigned found = detected_features.load(std::memory_order_relaxed);
-    return found != 0 ? found : detect_and_remember();
-}
-
-}  // namespace cpu
-
-// True when both the CPU has the extension and the operating system saves the
-// registers it uses across context switches. Always false off x86.
-inline bool cpu_runs_avx2() noexcept { return (cpu::features() & cpu::kAvx2) != 0; }
-inline bool cpu_runs_avx512f() noexcept { return (cpu::features() & cpu::kAvx512f) != 0; }
+// The widest set both the CPU has and the operating system saves the
+// registers of across context switches; scalar off x86. It reads CPUID each
+// time: the kernel table (kernels.h) keeps the answer.
+InstructionSet widest_instruction_set() noexcept;
 
 }  // namespace tarnwick::engine

@@ -1,9 +1,11 @@
-// The block kernel on four lanes of AVX2 (not FMA): what is particular to
+// The dense block on four lanes of AVX2 (not FMA): what is particular to
 // the instruction set; the rest is dense_block_lanes.inc.
 #include "strict_arithmetic.h"
 
-#include "cpu_features.h"
+#include "arithmetic.h"
 #include "dense_block.h"
+#include "doubled_thresholds.h"
+#include "kernels.h"
 
 #if defined(TARNWICK_X86)
 
@@ -20,46 +22,44 @@ namespace {
 
 #define TARNWICK_KERNEL TARNWICK_AVX2
 using Vector = __m256d;
-constexpr int kLaneLevels = kAvx2LaneLevels;
+constexpr int kLaneLevels = 2;
 
 TARNWICK_AVX2 Vector broadcast(double d) noexcept { return _mm256_set1_pd(d); }
 TARNWICK_AVX2 Vector minus(Vector a, Vector b) noexcept { return _mm256_sub_pd(a, b); }
 TARNWICK_AVX2 Vector times(Vector a, Vector b) noexcept { return _mm256_mul_pd(a, b); }
 TARNWICK_AVX2 Vector plus(Vector a, Vector b) noexcept { return _mm256_add_pd(a, b); }
 
-TARNWICK_AVX2 Vector select_leaf(Vector t, Vector w0, Vector below, Vector reached, Vector between) noexcept {
+TARNWICK_AVX2 Vector select_leaf(Vector t, Vector w0, Vector below, Vector top, Vector middle) noexcept {
     const Vector is_below = _mm256_cmp_pd(t, _mm256_setzero_pd(), _CMP_LT_OQ);
-    const Vector has_reached = _mm256_cmp_pd(t, w0, _CMP_GE_OQ);
-    return _mm256_blendv_pd(_mm256_blendv_pd(between, reached, has_reached), below, is_below);
+    const Vector reaches_top = _mm256_cmp_pd(t, w0, _CMP_GE_OQ);
+    return _mm256_blendv_pd(_mm256_blendv_pd(middle, top, reaches_top), below, is_below);
 }
 
-// Lane i holds the threshold with the lane variables present whose bits are
-// set in i, variable levels-1 at bit 0: subtracted highest variable first,
-// in the recursion's order, and kept only in the lanes where present.
+// Variables levels-1 and levels-2 split over the lanes. Each subtraction
+// runs in all four lanes and is kept in those where the variable is
+// present; a lane where it is absent subtracts the same weight from the
+// same threshold as its present neighbour, so computes nothing the
+// recursion does not.
 TARNWICK_AVX2 Vector spread_over_lanes(int levels, double t, const double* w) noexcept {
+    constexpr int kLanes = 1 << kLaneLevels;
     const Vector all = broadcast(t);
-    const Vector one = _mm256_blend_pd(all, minus(all, broadcast(w[levels - 1])), 0xA);
-    return _mm256_blend_pd(one, minus(one, broadcast(w[levels - 2])), 0xC);
+    const Vector one = _mm256_blend_pd(all, minus(all, broadcast(w[levels - 1])), lanes_with_split(0, kLanes));
+    return _mm256_blend_pd(one, minus(one, broadcast(w[levels - 2])), lanes_with_split(1, kLanes));
 }
 
-// The lane variables again, lowest first (defined below, with node()).
-TARNWICK_AVX2 double combine_lanes(Vector x, int levels, const double* p) noexcept;
+#include "lane_halves.inc"
+
+// The lane variables again, lowest first.
+TARNWICK_AVX2 double combine_lanes(Vector x, int levels, const double* p) noexcept {
+    return combine_lane_halves(p[levels - 1], combine_lane_halves(p[levels - 2], x));
+}
 
 #include "dense_block_lanes.inc"
 
-// Each step brings the present partners (lane i + 2, then + 1) onto the
-// absent lanes.
-TARNWICK_AVX2 double combine_lanes(Vector x, int levels, const double* p) noexcept {
-    x = node(p[levels - 2], x, _mm256_permute4x64_pd(x, _MM_SHUFFLE(3, 2, 3, 2)));
-    x = node(p[levels - 1], x, _mm256_permute_pd(x, 0x5));
-    return _mm256_cvtsd_f64(x);
-}
-
 }  // namespace
 
-// Compiled for the baseline: only the call crosses into the wide code.
-double avx2_block(int levels, double t, const double* p, const double* w) noexcept {
-    return evaluate_block(levels, t, p, w);
+double avx2_dense_block(int levels, double t, const double* p, const double* w) noexcept {
+    return block_or_scalar(levels, t, p, w);
 }
 
 }  // namespace tarnwick::engine

@@ -3,139 +3,126 @@
 #include "row_in_place.h"
 
 #include "arithmetic.h"
-#include "cpu_features.h"
+#include "kernels.h"
 
-#if defined(TARNWICK_SSE2)
+#if defined(TARNWICK_X86)
 #include <immintrin.h>
 #endif
 
-// The row is walked in its safe direction, point i of the walk at
-// first + direction*i, its present operand `offset` points away (towards the
-// side not yet written). A block of consecutive points (two vectors) has all
-// its operands loaded before any of its results is stored, and operands of
-// later blocks lie further along the walk, so each lane computes
-// fl(fl(1 - q)*a + fl(q*b)) on the old values, exactly as combine() does. A
-// block with a NaN result is redone by combine() point by point in the
-// walk's order, from the pinned rule (arithmetic.h); nothing of it has been
-// stored, so its operands are still the old ones.
+// The kernels of every instruction set in one file, so that each wide
+// kernel hands the points left after its last block to the next narrower
+// one inline: AVX2 quads, then SSE2 pairs, then point by point. The row is
+// walked in its safe direction, point i of the walk at first + Direction*i
+// and its present operand Direction*distance further along, not yet written.
 
 namespace tarnwick::engine {
 
 namespace {
 
-void combine_points(double q, double* first, std::ptrdiff_t from, std::ptrdiff_t to, std::ptrdiff_t direction,
-                    std::ptrdiff_t offset) noexcept {
-    for (std::ptrdiff_t i = from; i < to; ++i) {
-        double* const point = first + direction * i;
-        *point = combine(q, *point, point[offset]);
+template <int Direction>
+void combine_points(double q, double* first, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        double* const point = first + Direction * i;
+        *point = combine(q, *point, point[Direction * distance]);
     }
 }
 
-#if defined(TARNWICK_SSE2)
+#if defined(TARNWICK_X86)
 
-// Two vectors a block, so that one test for NaN and one branch serve twice
-// the points; the walk's direction is a constant of each loop.
+// SSE2, the baseline wherever x86 is built.
+namespace sse2 {
 
-// SSE2, the baseline wherever x86 is built: pairs of points.
-template <int Direction>
-std::ptrdiff_t combine_pairs(double q, double* first, std::ptrdiff_t count, std::ptrdiff_t offset) noexcept {
-    const __m128d absent_factor = _mm_set1_pd(1 - q), present_factor = _mm_set1_pd(q);
-    std::ptrdiff_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        double* const lowest = Direction > 0 ? first + i : first - i - 3;
-        const __m128d low = _mm_add_pd(_mm_mul_pd(absent_factor, _mm_loadu_pd(lowest)),
-                                       _mm_mul_pd(present_factor, _mm_loadu_pd(lowest + offset)));
-        const __m128d high = _mm_add_pd(_mm_mul_pd(absent_factor, _mm_loadu_pd(lowest + 2)),
-                                        _mm_mul_pd(present_factor, _mm_loadu_pd(lowest + 2 + offset)));
-        if (_mm_movemask_pd(_mm_or_pd(_mm_cmpunord_pd(low, low), _mm_cmpunord_pd(high, high))) == 0) {
-            _mm_storeu_pd(lowest, low);
-            _mm_storeu_pd(lowest + 2, high);
-        } else {
-            combine_points(q, first, i, i + 4, Direction, offset);
-        }
-    }
-    return i;
-}
+#define TARNWICK_KERNEL
+using Vector = __m128d;
+constexpr std::ptrdiff_t kLanes = 2;
 
-// AVX2 (not FMA), where the CPU has it: quads of points. Internal linkage,
-// so no copy of it can be shared with baseline code.
-template <int Direction>
-TARNWICK_TARGET("avx2")
-std::ptrdiff_t combine_quads(double q, double* first, std::ptrdiff_t count, std::ptrdiff_t offset) noexcept {
-    const __m256d absent_factor = _mm256_set1_pd(1 - q), present_factor = _mm256_set1_pd(q);
-    std::ptrdiff_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        double* const lowest = Direction > 0 ? first + i : first - i - 7;
-        const __m256d low = _mm256_add_pd(_mm256_mul_pd(absent_factor, _mm256_loadu_pd(lowest)),
-                                          _mm256_mul_pd(present_factor, _mm256_loadu_pd(lowest + offset)));
-        const __m256d high = _mm256_add_pd(_mm256_mul_pd(absent_factor, _mm256_loadu_pd(lowest + 4)),
-                                           _mm256_mul_pd(present_factor, _mm256_loadu_pd(lowest + 4 + offset)));
-        const __m256d unordered =
-            _mm256_or_pd(_mm256_cmp_pd(low, low, _CMP_UNORD_Q), _mm256_cmp_pd(high, high, _CMP_UNORD_Q));
-        if (_mm256_movemask_pd(unordered) == 0) {
-            _mm256_storeu_pd(lowest, low);
-            _mm256_storeu_pd(lowest + 4, high);
-        } else {
-            combine_points(q, first, i, i + 8, Direction, offset);
-        }
-    }
-    return i;
-}
-
-RowKernel fastest_row_kernel(std::ptrdiff_t count) noexcept {
-    return count >= 16 && cpu_runs_avx2() ? RowKernel::avx2 : RowKernel::sse2;
+Vector broadcast(double d) noexcept { return _mm_set1_pd(d); }
+Vector load(const double* at) noexcept { return _mm_loadu_pd(at); }
+void store(double* at, Vector v) noexcept { _mm_storeu_pd(at, v); }
+Vector times(Vector a, Vector b) noexcept { return _mm_mul_pd(a, b); }
+Vector plus(Vector a, Vector b) noexcept { return _mm_add_pd(a, b); }
+bool any_nan(Vector a, Vector b) noexcept {
+    return _mm_movemask_pd(_mm_or_pd(_mm_cmpunord_pd(a, a), _mm_cmpunord_pd(b, b))) != 0;
 }
 
 template <int Direction>
-void combine_walk(RowKernel kernel, double q, double* first, std::ptrdiff_t count, std::ptrdiff_t offset) noexcept {
-    std::ptrdiff_t done = 0;
-    if (kernel == RowKernel::avx2) done = combine_quads<Direction>(q, first, count, offset);
-    if (kernel == RowKernel::sse2) done = combine_pairs<Direction>(q, first, count, offset);
-    combine_points(q, first, done, count, Direction, offset);
+void combine_rest(double q, double* first, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+    combine_points<Direction>(q, first, count, distance);
 }
 
-bool vectors_built() noexcept { return true; }
+#include "row_in_place_lanes.inc"
 
-#else
+#undef TARNWICK_KERNEL
 
-RowKernel fastest_row_kernel(std::ptrdiff_t) noexcept { return RowKernel::points; }
+}  // namespace sse2
+
+// AVX2 (not FMA), where the CPU has it. Internal linkage, so no copy of it
+// can be shared with baseline code.
+namespace avx2 {
+
+#define TARNWICK_AVX2 TARNWICK_TARGET("avx2")
+#define TARNWICK_KERNEL TARNWICK_AVX2
+using Vector = __m256d;
+constexpr std::ptrdiff_t kLanes = 4;
+
+TARNWICK_AVX2 Vector broadcast(double d) noexcept { return _mm256_set1_pd(d); }
+TARNWICK_AVX2 Vector load(const double* at) noexcept { return _mm256_loadu_pd(at); }
+TARNWICK_AVX2 void store(double* at, Vector v) noexcept { _mm256_storeu_pd(at, v); }
+TARNWICK_AVX2 Vector times(Vector a, Vector b) noexcept { return _mm256_mul_pd(a, b); }
+TARNWICK_AVX2 Vector plus(Vector a, Vector b) noexcept { return _mm256_add_pd(a, b); }
+TARNWICK_AVX2 bool any_nan(Vector a, Vector b) noexcept {
+    return _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(a, a, _CMP_UNORD_Q), _mm256_cmp_pd(b, b, _CMP_UNORD_Q))) != 0;
+}
 
 template <int Direction>
-void combine_walk(RowKernel, double q, double* first, std::ptrdiff_t count, std::ptrdiff_t offset) noexcept {
-    combine_points(q, first, 0, count, Direction, offset);
+void combine_rest(double q, double* first, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+    sse2::combine_row<Direction>(q, first, count, distance);
 }
 
-bool vectors_built() noexcept { return false; }
+#include "row_in_place_lanes.inc"
+
+#undef TARNWICK_KERNEL
+
+}  // namespace avx2
 
 #endif
 
 }  // namespace
 
-bool row_kernel_supported(RowKernel kernel) noexcept {
-    switch (kernel) {
-        case RowKernel::points: return true;
-        case RowKernel::sse2: return vectors_built();
-        case RowKernel::avx2: return vectors_built() && cpu_runs_avx2();
-    }
-    return false;
+void scalar_combine_downward(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+    combine_points<-1>(q, top, count, distance);
 }
 
-void combine_downward_in_place_with(RowKernel kernel, double q, double* top, std::ptrdiff_t count,
-                                    std::ptrdiff_t distance) noexcept {
-    combine_walk<-1>(kernel, q, top, count, -distance);
+void scalar_combine_upward(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+    combine_points<+1>(q, bottom, count, distance);
 }
 
-void combine_upward_in_place_with(RowKernel kernel, double q, double* bottom, std::ptrdiff_t count,
-                                  std::ptrdiff_t distance) noexcept {
-    combine_walk<+1>(kernel, q, bottom, count, distance);
+#if defined(TARNWICK_X86)
+
+void sse2_combine_downward(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+    sse2::combine_row<-1>(q, top, count, distance);
 }
+
+void sse2_combine_upward(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+    sse2::combine_row<+1>(q, bottom, count, distance);
+}
+
+void avx2_combine_downward(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+    avx2::combine_row<-1>(q, top, count, distance);
+}
+
+void avx2_combine_upward(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+    avx2::combine_row<+1>(q, bottom, count, distance);
+}
+
+#endif
 
 void combine_downward_in_place(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
-    combine_walk<-1>(fastest_row_kernel(count), q, top, count, -distance);
+    kernels().combine_downward(q, top, count, distance);
 }
 
 void combine_upward_in_place(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
-    combine_walk<+1>(fastest_row_kernel(count), q, bottom, count, distance);
+    kernels().combine_upward(q, bottom, count, distance);
 }
 
 }  // namespace tarnwick::engine

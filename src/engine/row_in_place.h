@@ -1,7 +1,8 @@
 // One count up of a lattice row, in place: every value replaced by the
 // recursion's node over itself (the absent child) and the value `distance`
 // points lower or higher (the present child), all operands read before any
-// of them is overwritten.
+// of them is overwritten. The kernels are those of the kernel table
+// (kernels.h).
 #pragma once
 
 #include <cstddef>
@@ -15,14 +16,5 @@ void combine_downward_in_place(double q, double* top, std::ptrdiff_t count, std:
 // bottom[i] = combine(q, bottom[i], bottom[i + distance]) for i in [0, count),
 // with distance >= 0: from the bottom up.
 void combine_upward_in_place(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept;
-
-// The same with one kernel forced, for tests: the point-by-point loop, the
-// SSE2 pairs and the AVX2 quads (each where the build and the CPU have it).
-enum class RowKernel { points, sse2, avx2 };
-bool row_kernel_supported(RowKernel kernel) noexcept;
-void combine_downward_in_place_with(RowKernel kernel, double q, double* top, std::ptrdiff_t count,
-                                    std::ptrdiff_t distance) noexcept;
-void combine_upward_in_place_with(RowKernel kernel, double q, double* bottom, std::ptrdiff_t count,
-                                  std::ptrdiff_t distance) noexcept;
 
 }  // namespace tarnwick::engine

@@ -23,16 +23,11 @@ void StepFunction::append_piece(double key, double value) noexcept {
 }
 
 void StepFunction::start(double p0, double w0) noexcept {
-    below() = 0;
+    below() = kLeafBelow;
     size_ = 0;
-    if (w0 > 0) {
-        append_piece(0.0, 1 - p0);
-        append_piece(w0, 1.0);
-    } else if (std::isnan(w0)) {
-        append_piece(0.0, 1 - p0);
-    } else {
-        append_piece(0.0, 1.0);
-    }
+    const double top = top_class_start(w0);
+    if (top > 0 || std::isnan(w0)) append_piece(0.0, leaf_middle(p0));
+    if (!std::isnan(w0)) append_piece(top, kLeafTop);
     count_ = 1;
 }
 

@@ -3,7 +3,7 @@
 #include "tree_walk.h"
 
 #include "arithmetic.h"
-#include "cpu_features.h"
+#include "kernels.h"
 #include "repeat_cache.h"
 #include "stack_allocation.h"
 #include "uniform_subtrees.h"
@@ -28,20 +28,19 @@ void fill_uniform_levels(int n, const double* p, const double* w, int from, Unif
 
 class Walk {
 public:
-    Walk(WalkKernel kernel, int n, const double* p, const double* w, const StepTable& table, UniformLevel* levels,
+    Walk(InstructionSet kernel, int n, const double* p, const double* w, const StepTable& table, UniformLevel* levels,
          RepeatCache& repeats) noexcept
-        : wide_(kernel == WalkKernel::avx2), p_(p), w_(w), table_(table), layout_(table.layout()),
-          table_count_(table.count()), levels_(levels), repeats_(repeats) {
+        : lowest_block_(kernels_for(kernel).walk_block), p_(p), w_(w), table_(table), table_count_(table.count()),
+          levels_(levels), repeats_(repeats) {
         fill_uniform_levels(n, p, w, table_count_ + 1, levels_);
     }
 
     // For k > table count. Up to kWalkBlockLevels levels above the table
     // the node is evaluated as one block of lookups, which also answer for
-    // uniform subtrees: where nodes are most numerous, no test and no call.
-    // Repeats are looked for above the blocks, once per 32 lookups: probing
-    // at the blocks' own count measured no gain even where every count
-    // repeats (four distinct weights), and a subtree met again costs at
-    // most two blocks.
+    // uniform subtrees: one and two counts above the table, where nodes are
+    // most numerous, with no test and no call; three and four above, after
+    // the uniform test. Repeats are looked for above the blocks, at most
+    // once per 32 lookups, so a subtree met again costs at most two blocks.
     double node(int k, double t) noexcept {
         const int above = k - table_count_;
         if (above == 1) return block<1>(t);
@@ -60,56 +59,31 @@ public:
 
 private:
     // The blocks are out of line, so that their scratch is not in every
-    // frame of the recursion above them.
-    TARNWICK_NOINLINE double lowest_block(double t) const noexcept {
-#if defined(TARNWICK_X86)
-        double value;
-        if (wide_ && avx2_walk_block(layout_, t, p_ + table_count_, w_ + table_count_, value)) return value;
-#endif
-        return block<kWalkBlockLevels>(t);
+    // frame of the recursion above them (the lowest through the kernel table).
+    double lowest_block(double t) const noexcept {
+        return lowest_block_(table_, t, p_ + table_count_, w_ + table_count_);
     }
 
-    // The node of count table count + Levels, as the recursion evaluates
-    // it: its 2^Levels thresholds at the table's count, each child's the
-    // parent's or the parent's minus the weight, rounded as the recursion
-    // rounds it (the first split is the most significant bit of the
-    // index); then their lookups, all independent; then the combinations,
-    // level by level, each of two neighbours.
     template <int Levels>
     TARNWICK_NOINLINE double block(double t) const noexcept {
-        constexpr unsigned kLookups = 1u << Levels;
-        double thresholds[kLookups];
-        thresholds[0] = t;
-        for (unsigned split = 0, width = 1; split < Levels; ++split, width *= 2) {
-            const double v = w_[table_count_ + Levels - 1 - static_cast<int>(split)];
-            for (unsigned i = width; i-- > 0;) {
-                thresholds[2 * i + 1] = thresholds[i] - v;
-                thresholds[2 * i] = thresholds[i];
-            }
-        }
-        double values[kLookups];
-        for (unsigned i = 0; i < kLookups; ++i) values[i] = table_.value_at(thresholds[i]);
-        for (unsigned level = 0, width = kLookups / 2; level < Levels; ++level, width /= 2) {
-            const double q = p_[table_count_ + static_cast<int>(level)];
-            for (unsigned i = 0; i < width; ++i) values[i] = combine(q, values[2 * i], values[2 * i + 1]);
-        }
-        return values[0];
+        return walk_block<Levels>(table_, t, p_ + table_count_, w_ + table_count_);
     }
 
-    bool wide_;
+    decltype(KernelTable::walk_block) lowest_block_;
     const double* p_;
     const double* w_;
     const StepTable& table_;
-    StepTable::Layout layout_;
     int table_count_;
     UniformLevel* levels_;  // counts table_count_ + 1 ... n
     RepeatCache& repeats_;
 };
 
-// Sets of the cache for a walk of `depth` levels: about one entry for every
-// 16 nodes of the full tree above the cached levels, so a short walk pays
-// little to clear it; and it shares the call's 256 KiB with the table below
-// it, half as many sets beside a table larger than the engine's smaller one.
+// Sets of the cache for a walk of `depth` levels: 4 up to depth 12, then
+// one entry for every 32 nodes of the full tree at the cached levels (those
+// kWalkBlockLevels + 1 and more above the table: 2^(depth - 4) nodes for
+// 2^(depth - 9) entries) up to the cap, so a short walk pays little to
+// clear it; and it shares the call's 256 KiB with the table below it, half
+// as many sets beside a table larger than the engine's smaller one.
 unsigned repeat_sets(int depth, const StepTable& table) noexcept {
     const unsigned most = table.capacity() > kStepTableCapacity ? kMaxRepeatSets / 2 : kMaxRepeatSets;
     unsigned sets = 4;
@@ -163,14 +137,9 @@ NodesMet estimated_nodes_met(int n, double x, const double* p, const double* w, 
     return {total.lower / kEstimatePaths, total.upper / kEstimatePaths};
 }
 
-bool walk_kernel_supported(WalkKernel kernel) noexcept {
-    return kernel == WalkKernel::scalar || cpu_runs_avx2();
-}
-
-double walk_above_table_with(WalkKernel kernel, int n, double x, const double* p, const double* w,
+double walk_above_table_with(InstructionSet kernel, int n, double x, const double* p, const double* w,
                              const StepTable& table) noexcept {
-    assert(n > table.count() && n - table.count() <= kWalkMostLevels && !std::isnan(x) &&
-           walk_kernel_supported(kernel));
+    assert(n > table.count() && n - table.count() <= kWalkMostLevels && !std::isnan(x) && cpu_runs(kernel));
     const int depth = n - table.count();
     auto* const levels = static_cast<UniformLevel*>(
         TARNWICK_STACK_ALLOCATE(static_cast<std::size_t>(depth) * sizeof(UniformLevel)));
@@ -183,8 +152,7 @@ double walk_above_table_with(WalkKernel kernel, int n, double x, const double* p
 }
 
 double walk_above_table(int n, double x, const double* p, const double* w, const StepTable& table) noexcept {
-    const WalkKernel kernel = walk_kernel_supported(WalkKernel::avx2) ? WalkKernel::avx2 : WalkKernel::scalar;
-    return walk_above_table_with(kernel, n, x, p, w, table);
+    return walk_above_table_with(kernels().instruction_set, n, x, p, w, table);
 }
 
 }  // namespace tarnwick::engine

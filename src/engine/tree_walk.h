@@ -29,7 +29,7 @@ TARNWICK_NOINLINE double walk_above_table(int n, double x, const double* p, cons
 
 // The same with the lowest blocks' kernel chosen, for tests (one this CPU
 // runs).
-TARNWICK_NOINLINE double walk_above_table_with(WalkKernel kernel, int n, double x, const double* p, const double* w,
+TARNWICK_NOINLINE double walk_above_table_with(InstructionSet kernel, int n, double x, const double* p, const double* w,
                                                const StepTable& table) noexcept;
 
 // The numbers of nodes at counts `lower` and `upper` that are not uniform

@@ -1,7 +1,6 @@
 // Subtrees whose leaves all take one value.
 //
-// A leaf takes one of three values: 0 (threshold below 0), 1 - p[0]
-// (threshold in [0, w[0]), or NaN), 1 (threshold at or above max(0, w[0])).
+// A leaf takes one of three values, by its threshold's class (arithmetic.h).
 // In a count-k subtree each leaf threshold is a chain of rounded
 // subtractions from the subtree's threshold t, and rounded subtraction is
 // monotone in its first operand (see rounded_subtraction.h). So, by a
@@ -33,8 +32,7 @@ struct UniformLevel {
 
 // The leaf itself, count 1.
 inline UniformLevel leaf_level(double p0, double w0) noexcept {
-    const double top_class_from = w0 > 0 ? w0 : 0.0;
-    return {0.0, top_class_from, 0.0, w0, 0.0, 1 - p0, 1.0};
+    return {0.0, top_class_start(w0), 0.0, w0, kLeafBelow, leaf_middle(p0), kLeafTop};
 }
 
 inline double chain_step(double c, double q) noexcept { return combine(q, c, c); }

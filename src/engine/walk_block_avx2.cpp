@@ -9,7 +9,8 @@
 #include "strict_arithmetic.h"
 
 #include "bit_operations.h"
-#include "cpu_features.h"
+#include "doubled_thresholds.h"
+#include "kernels.h"
 #include "walk_block.h"
 
 #if defined(TARNWICK_X86)
@@ -61,49 +62,33 @@ TARNWICK_AVX2 __m256d values_at(const StepTable::Layout& table, __m256d t) noexc
                           value_in_bucket(table, buckets[3], thresholds[3]));
 }
 
-// The thresholds of a node two counts above the table in lanes 0..3: lane
-// bit 1 has w[1] subtracted, bit 0 w[0], the higher first.
+// Lanes 0..3: the thresholds of the splits of w[3] (lane bit 0) and w[2]
+// (lane bit 1), the order of doubled_thresholds.h. A lane where a weight is
+// absent subtracts the same weight from the same threshold as its present
+// neighbour, so computes nothing the recursion does not.
 TARNWICK_AVX2 __m256d spread(double t, const double* w) noexcept {
     const __m256d all = _mm256_set1_pd(t);
-    const __m256d with_w1 = _mm256_blend_pd(all, _mm256_sub_pd(all, _mm256_set1_pd(w[1])), 0xC);
-    return _mm256_blend_pd(with_w1, _mm256_sub_pd(with_w1, _mm256_set1_pd(w[0])), 0xA);
+    const __m256d with_w3 = _mm256_blend_pd(all, _mm256_sub_pd(all, _mm256_set1_pd(w[3])), lanes_with_split(0, 4));
+    return _mm256_blend_pd(with_w3, _mm256_sub_pd(with_w3, _mm256_set1_pd(w[2])), lanes_with_split(1, 4));
 }
 
-TARNWICK_AVX2 __m256d node(double q, __m256d absent, __m256d present) noexcept {
-    return _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(1 - q), absent), _mm256_mul_pd(_mm256_set1_pd(q), present));
-}
+#define TARNWICK_KERNEL TARNWICK_AVX2
+#include "lane_halves.inc"
 
-TARNWICK_AVX2 __m128d node(double q, __m128d absent, __m128d present) noexcept {
-    return _mm_add_pd(_mm_mul_pd(_mm_set1_pd(1 - q), absent), _mm_mul_pd(_mm_set1_pd(q), present));
-}
-
-TARNWICK_AVX2 bool any_nan(__m256d a, __m256d b, __m256d c, __m128d d) noexcept {
-    const __m256d wide = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(a, a, _CMP_UNORD_Q), _mm256_cmp_pd(b, b, _CMP_UNORD_Q)),
-                                      _mm256_cmp_pd(c, c, _CMP_UNORD_Q));
-    return (_mm256_movemask_pd(wide) | _mm_movemask_pd(_mm_cmpunord_pd(d, d))) != 0;
-}
-
-// Quads A, B, C, D: the count-(K + 2) nodes with neither of w[3], w[2]
-// subtracted, w[2] only, w[3] only, both (w[3] first). Each combination
-// pairs a node's absent child with its present one, lane for lane.
+// The 16 lookups as four quads, index bit 2 (w[1]) and bit 3 (w[0]) telling
+// them apart, each combination pairing the halves of doubled_thresholds.h.
+// No product or sum turns a NaN operand into a number, so a NaN anywhere
+// reaches the value, and the value alone is tested.
 TARNWICK_AVX2 bool block(const StepTable::Layout& table, double t, const double* p, const double* w,
                          double& value) noexcept {
-    const double without_w3 = t, with_w3 = t - w[3];
-    const __m256d a = values_at(table, spread(without_w3, w)), b = values_at(table, spread(without_w3 - w[2], w));
-    const __m256d c = values_at(table, spread(with_w3, w)), d = values_at(table, spread(with_w3 - w[2], w));
-    // Count K + 1: within each quad, lanes 0 with 1 and 2 with 3, giving
-    // [A01 B01 A23 B23] and [C01 D01 C23 D23].
-    const __m256d ab = node(p[0], _mm256_unpacklo_pd(a, b), _mm256_unpackhi_pd(a, b));
-    const __m256d cd = node(p[0], _mm256_unpacklo_pd(c, d), _mm256_unpackhi_pd(c, d));
-    // Count K + 2: the 01 pairs with the 23 pairs, giving [A B C D].
-    const __m256d quads =
-        node(p[1], _mm256_permute2f128_pd(ab, cd, 0x20), _mm256_permute2f128_pd(ab, cd, 0x31));
-    // Count K + 3: A with B and C with D, giving [AB CD].
-    const __m128d low = _mm256_castpd256_pd128(quads), high = _mm256_extractf128_pd(quads, 1);
-    const __m128d halves = node(p[2], _mm_unpacklo_pd(low, high), _mm_unpackhi_pd(low, high));
-    if (any_nan(ab, cd, quads, halves)) return false;
-    const double q = p[3];
-    value = (1 - q) * _mm_cvtsd_f64(halves) + q * _mm_cvtsd_f64(_mm_unpackhi_pd(halves, halves));
+    const __m256d none = spread(t, w);
+    const __m256d with_w1 = _mm256_sub_pd(none, _mm256_set1_pd(w[1]));
+    const __m256d w0 = _mm256_set1_pd(w[0]);
+    const __m256d absent = values_at(table, none), with_w1_values = values_at(table, with_w1);
+    const __m256d with_w0 = values_at(table, _mm256_sub_pd(none, w0));
+    const __m256d with_both = values_at(table, _mm256_sub_pd(with_w1, w0));
+    const __m256d low = node(p[0], absent, with_w0), high = node(p[0], with_w1_values, with_both);
+    value = combine_lane_halves(p[3], combine_lane_halves(p[2], node(p[1], low, high)));
     return value == value;
 }
 
@@ -111,10 +96,13 @@ TARNWICK_AVX2 bool block(const StepTable::Layout& table, double t, const double*
 
 static_assert(kWalkBlockLevels == 4, "the block is four quads");
 
-// Compiled for the baseline: only the call crosses into the wide code.
-bool avx2_walk_block(const StepTable::Layout& table, double t, const double* p, const double* w,
-                     double& value) noexcept {
-    return block(table, t, p, w, value);
+// Compiled for the baseline: only the call crosses into the wide code. A
+// block that met a NaN, whose payload it does not pin, is evaluated again
+// by the scalar block.
+double avx2_walk_block(const StepTable& table, double t, const double* p, const double* w) noexcept {
+    double value;
+    if (block(table.layout(), t, p, w, value)) return value;
+    return walk_block<kWalkBlockLevels>(table, t, p, w);
 }
 
 }  // namespace tarnwick::engine

@@ -4,32 +4,19 @@
 
 #include "oracle/literal_recursion.h"
 #include "oracle/random_cases.h"
+#include "support/instruction_sets.h"
 #include "support/same_bits.h"
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
+#include <functional>
 #include <limits>
-#include <ostream>
 #include <vector>
-
-namespace tarnwick::engine {
-
-// How GoogleTest shows the parameter in test names and messages.
-void PrintTo(Kernel kernel, std::ostream* out) {
-    switch (kernel) {
-        case Kernel::scalar: *out << "scalar"; return;
-        case Kernel::avx2: *out << "avx2"; return;
-        case Kernel::avx512: *out << "avx512"; return;
-    }
-}
-
-}  // namespace tarnwick::engine
 
 namespace tarnwick::test {
 namespace {
-
-using engine::Kernel;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -41,17 +28,12 @@ constexpr int kMaxCount = engine::kBlockLevels + 5;
 
 double expected_for(const Case& c) { return literal_recursion(c.n, c.x, c.p.data(), c.w.data()); }
 
-class DenseKernel : public ::testing::TestWithParam<Kernel> {
+class DenseKernel : public EveryKernelTable {
 protected:
-    void SetUp() override {
-        if (!engine::kernel_supported(GetParam()))
-            GTEST_SKIP() << "this CPU does not run the " << ::testing::PrintToString(GetParam()) << " kernel";
-    }
     double evaluate(const Case& c) const {
-        return engine::enumerate_densely_with(GetParam(), c.n, c.x, c.p.data(), c.w.data());
+        return engine::enumerate_densely_with(kernels(), c.n, c.x, c.p.data(), c.w.data());
     }
 };
-
 TEST_P(DenseKernel, MatchesTheLiteralRecursionOnRandomInputs) {
     CaseGenerator generator(0x6465'6e73'6562'6c6b);
     int mismatches = 0;
@@ -114,18 +96,79 @@ TEST_P(DenseKernel, MatchesTheLiteralRecursionOnPatternsAtEveryCount) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, DenseKernel, ::testing::Values(Kernel::scalar, Kernel::avx2, Kernel::avx512),
-                         [](const ::testing::TestParamInfo<Kernel>& kernel) {
-                             return ::testing::PrintToString(kernel.param);
-                         });
+// The invalid flag (0 * inf, inf - inf) marks an operation with no defined
+// result. A kernel that computed what the recursion does not, a lane
+// pairing children that are not siblings or a leaf product of a class no
+// leaf is in, could raise it where the recursion raises none. (Not tested
+// with signalling NaNs: the compilers' default floating-point model lets
+// them compute 1 - p[0] ahead of the leaf's comparisons, and clang does.)
+bool raises_invalid(const std::function<double()>& evaluate) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    volatile double result = evaluate();
+    static_cast<void>(result);
+    return std::fetestexcept(FE_INVALID) != 0;
+}
+
+// Variables 0 and 1 as given, then p = 0.5 and w = 0, but for p = 1 and
+// w = 5 at one level j >= 2 where the family moves it through every level.
+struct FlagFamily {
+    const char* why;
+    double x;
+    double p0, p1, w0, w1;
+    bool level_moves;
+};
+
+const FlagFamily kFlagFamilies[] = {
+    // Leaf pairs at 16 are 0, at 11 (w = 5 at level j subtracted) inf; at j,
+    // q = 1 gives 0 * 0 + 1 * inf, while a lane pairing the two present
+    // children computes 0 * inf.
+    {"q = 1 at each level over an absent child of 0 and a present one of inf", 16, -1e300, 1e300, 10, 2, true},
+    // Leaves 1 (at 11) and 1 - 2 = -1 (at 9), never 0: -inf * 1 + inf * -1.
+    {"infinite p[1] where no leaf is below zero: no factor times 0", 11, 2, kInf, 10, 2, false},
+};
+
+Case flag_case(const FlagFamily& family, int n, int j) {
+    Case c;
+    c.n = n;
+    c.x = family.x;
+    for (int i = 0; i < n; ++i) {
+        c.p.push_back(i == 0 ? family.p0 : i == 1 ? family.p1 : i == j ? 1.0 : 0.5);
+        c.w.push_back(i == 0 ? family.w0 : i == 1 ? family.w1 : i == j ? 5.0 : 0.0);
+    }
+    return c;
+}
+
+// Every count through the block and two above it, j at every level.
+std::vector<Case> flag_cases(const FlagFamily& family) {
+    std::vector<Case> cases;
+    for (int n = 2; n <= engine::kBlockLevels + 2; ++n) {
+        if (!family.level_moves) cases.push_back(flag_case(family, n, -1));
+        for (int j = 2; family.level_moves && j < n; ++j) cases.push_back(flag_case(family, n, j));
+    }
+    return cases;
+}
+
+TEST_P(DenseKernel, RaisesTheInvalidFlagOnlyWhereTheRecursionDoes) {
+    for (const FlagFamily& family : kFlagFamilies) {
+        for (const Case& c : flag_cases(family)) {
+            const bool recursion_raises = raises_invalid([&] { return expected_for(c); });
+            EXPECT_FALSE(raises_invalid([&] { return evaluate(c); }) && !recursion_raises) << family.why << "\n"
+                                                                                            << describe(c);
+            EXPECT_TRUE(same_bits(evaluate(c), expected_for(c))) << family.why << "\n" << describe(c);
+        }
+    }
+}
+
+TARNWICK_FOR_EVERY_KERNEL_TABLE(DenseKernel);
 
 // The engine's own CPUID and XGETBV reading against the compiler runtime's,
 // which checks the same CPU bits and operating-system support.
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 TEST(KernelSupport, AgreesWithTheCompilerRuntime) {
     __builtin_cpu_init();
-    EXPECT_EQ(engine::kernel_supported(Kernel::avx2), __builtin_cpu_supports("avx2") != 0);
-    EXPECT_EQ(engine::kernel_supported(Kernel::avx512), __builtin_cpu_supports("avx512f") != 0);
+    const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    EXPECT_EQ(engine::cpu_runs(engine::InstructionSet::avx2), avx2);
+    EXPECT_EQ(engine::cpu_runs(engine::InstructionSet::avx512f), avx2 && __builtin_cpu_supports("avx512f") != 0);
 }
 #endif
 

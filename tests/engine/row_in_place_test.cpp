@@ -1,8 +1,8 @@
 // A lattice row updated in place holds, point by point, the recursion's node
 // over the old row: whatever the kernel, the direction and the distance, NaN
 // payloads included.
-#include "engine/row_in_place.h"
 #include "oracle/literal_recursion.h"
+#include "support/instruction_sets.h"
 #include "support/same_bits.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +10,10 @@
 #include <cstddef>
 #include <limits>
 #include <random>
-#include <string>
 #include <vector>
 
 namespace tarnwick::test {
 namespace {
-
-using engine::RowKernel;
 
 // Values where the pairs and quads must fall back, and where rounding is
 // delicate: NaNs with payloads (one signalling), infinities, zeros of both
@@ -35,14 +32,7 @@ double node(double q, double a, double b) {
     return written_order::add(written_order::multiply(written_order::subtract(1, q), a), written_order::multiply(q, b));
 }
 
-class RowInPlace : public ::testing::TestWithParam<RowKernel> {
-protected:
-    void SetUp() override {
-        if (engine::row_kernel_supported(GetParam())) return;
-        if (!engine::row_kernel_supported(RowKernel::sse2)) GTEST_SKIP() << "an x86 kernel, not built for this processor";
-        GTEST_SKIP() << "this CPU does not run AVX2";
-    }
-};
+class RowInPlace : public EveryKernelTable {};
 
 TEST_P(RowInPlace, IsTheNodeOverTheOldRowInEitherDirection) {
     std::mt19937_64 rng(81);
@@ -57,9 +47,9 @@ TEST_P(RowInPlace, IsTheNodeOverTheOldRowInEitherDirection) {
             // Downward the points are [distance, distance + count), read
             // against distance lower; upward [0, count), against distance higher.
             if (downward) {
-                engine::combine_downward_in_place_with(GetParam(), q, row.data() + distance + count - 1, count, distance);
+                kernels().combine_downward(q, row.data() + distance + count - 1, count, distance);
             } else {
-                engine::combine_upward_in_place_with(GetParam(), q, row.data(), count, distance);
+                kernels().combine_upward(q, row.data(), count, distance);
             }
             for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(row.size()); ++i) {
                 const bool updated = downward ? i >= distance && i < distance + count : i < count;
@@ -74,17 +64,7 @@ TEST_P(RowInPlace, IsTheNodeOverTheOldRowInEitherDirection) {
     }
 }
 
-std::string kernel_name(const ::testing::TestParamInfo<RowKernel>& kernel) {
-    switch (kernel.param) {
-        case RowKernel::points: return "points";
-        case RowKernel::sse2: return "sse2";
-        case RowKernel::avx2: return "avx2";
-    }
-    return "unknown";
-}
-
-INSTANTIATE_TEST_SUITE_P(Kernels, RowInPlace, ::testing::Values(RowKernel::points, RowKernel::sse2, RowKernel::avx2),
-                         kernel_name);
+TARNWICK_FOR_EVERY_KERNEL_TABLE(RowInPlace);
 
 }  // namespace
 }  // namespace tarnwick::test

@@ -5,32 +5,21 @@
 #include "oracle/literal_recursion.h"
 #include "oracle/memoised_recursion.h"
 #include "oracle/random_cases.h"
+#include "support/instruction_sets.h"
 #include "support/same_bits.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ostream>
 #include <random>
 #include <vector>
-
-namespace tarnwick::engine {
-void PrintTo(WalkKernel kernel, std::ostream* out) { *out << (kernel == WalkKernel::avx2 ? "avx2" : "scalar"); }
-}  // namespace tarnwick::engine
 
 namespace tarnwick::test {
 namespace {
 
-using engine::WalkKernel;
-
-// Each test runs once per kernel of the lowest blocks, on a CPU that has it.
-class TreeWalk : public ::testing::TestWithParam<WalkKernel> {
+// Each test runs once per kernel table, for its lowest blocks.
+class TreeWalk : public EveryKernelTable {
 protected:
-    void SetUp() override {
-        if (!engine::walk_kernel_supported(GetParam())) {
-            GTEST_SKIP() << "this CPU does not run the " << ::testing::PrintToString(GetParam()) << " kernel";
-        }
-    }
     double walk(int n, double x, const double* p, const double* w, const engine::StepTable& table) const {
         return engine::walk_above_table_with(GetParam(), n, x, p, w, table);
     }
@@ -77,7 +66,7 @@ TEST_P(TreeWalk, EqualWeightsThroughTheRepeatCache) {
     }
 }
 
-// Walks as deep as the old level cap of 64 and one past it: a full table of
+// Walks 64 and 65 levels deep: a full table of
 // 14 real weights, and above it weights of -10^6, each making its present
 // subtree uniform, so the walk descends every level to the table.
 TEST_P(TreeWalk, ReachesTheTableThroughAnyNumberOfLevels) {
@@ -102,13 +91,10 @@ TEST_P(TreeWalk, ReachesTheTableThroughAnyNumberOfLevels) {
     }
 }
 
+TARNWICK_FOR_EVERY_KERNEL_TABLE(TreeWalk);
+
 // Where every node met has the same number of open (non-uniform) children,
 // each path's product is the count itself, so the estimate is exact.
-INSTANTIATE_TEST_SUITE_P(Kernels, TreeWalk, ::testing::Values(WalkKernel::scalar, WalkKernel::avx2),
-                         [](const ::testing::TestParamInfo<WalkKernel>& kernel) {
-                             return ::testing::PrintToString(kernel.param);
-                         });
-
 TEST(WalkEstimate, EstimatesTheNodesMetExactlyWhereEveryPathBranchesAlike) {
     struct Shape {
         const char* name;

@@ -135,7 +135,7 @@ void check_each_strategy(const Case& c, double expected, unsigned split) {
                     engine::ReachableThresholds(c.n, c.x, w));
         require_same_bits("the walk above a table", engine::walk_above_table(c.n, c.x, p, w, table), expected, c);
         require_same_bits("the walk with scalar blocks",
-                          engine::walk_above_table_with(engine::WalkKernel::scalar, c.n, c.x, p, w, table), expected, c);
+                          engine::walk_above_table_with(engine::InstructionSet::scalar, c.n, c.x, p, w, table), expected, c);
         if (std::isfinite(c.x) && engine::continue_in_step_rows(c.n, c.x, p, w, table.steps(),
                                                                 engine::WhenDoubling::go_on,
                                                                 engine::kStepRowsMaxSlots, value)) {

@@ -1,0 +1,11 @@
+#include "strict_arithmetic.h"
+
+#include "walk_block.h"
+
+namespace tarnwick::engine {
+
+double scalar_walk_block(const StepTable& table, double t, const double* p, const double* w) noexcept {
+    return walk_block<kWalkBlockLevels>(table, t, p, w);
+}
+
+}  // namespace tarnwick::engine
