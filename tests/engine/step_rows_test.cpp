@@ -73,13 +73,7 @@ TEST(StepRows, EvaluateWithinTheSlotsTheyNeedAndDeclineWithOneLess) {
 // then, the rows decline; told to go on, they give the bits while they fit.
 TEST(StepRows, GiveUpOnDoublingOnlyWhenTold) {
     std::mt19937_64 rng(93);
-    std::uniform_real_distribution<double> unit(0, 1), weight(0.5, 3);
-    Case c;
-    c.n = 20;
-    for (int i = 0; i < c.n; ++i) {
-        c.p.push_back(unit(rng));
-        c.w.push_back(weight(rng));
-    }
+    Case c = real_weights_case(20, rng, 0.5, 3);
     c.x = total_of(c.w) / 2;
     double value;
     EXPECT_FALSE(engine::evaluate_in_step_rows(c.n, c.x, c.p.data(), c.w.data(), WhenDoubling::give_up,

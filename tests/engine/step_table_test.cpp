@@ -70,13 +70,8 @@ TEST(StepTable, MatchesTheRecursionAtAndAroundEveryStep) {
 template <int Capacity>
 void expect_largest_count_that_fits() {
     std::mt19937_64 rng(53);
-    std::uniform_real_distribution<double> unit(0, 1), weight(0, 3);
-    Case c;
-    c.n = 16;
-    for (int i = 0; i < c.n; ++i) {
-        c.p.push_back(unit(rng));
-        c.w.push_back(weight(rng));
-    }
+    std::uniform_real_distribution<double> weight(0, 3);
+    Case c = real_weights_case(16, rng, 0, 3);
     c.x = 9.5;
     auto stored = std::make_unique<engine::StoredStepTable<Capacity>>();
     engine::StepTable& table = stored->table;

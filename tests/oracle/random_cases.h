@@ -31,6 +31,19 @@ inline std::string describe(const Case& c) {
     return text + " }";
 }
 
+// n variables with p ~ U(0, 1) and real weights ~ U(lowest, highest): in
+// practice every subset sum distinct. x is left at 0 for the caller.
+inline Case real_weights_case(int n, std::mt19937_64& rng, double lowest, double highest) {
+    std::uniform_real_distribution<double> unit(0, 1), weight(lowest, highest);
+    Case c;
+    c.n = n;
+    for (int i = 0; i < n; ++i) {
+        c.p.push_back(unit(rng));
+        c.w.push_back(weight(rng));
+    }
+    return c;
+}
+
 class CaseGenerator {
 public:
     explicit CaseGenerator(std::uint64_t seed) : rng_(seed) {}
