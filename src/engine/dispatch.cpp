@@ -8,6 +8,7 @@
 #include "dense_block.h"
 #include "lattice.h"
 #include "noinline.h"
+#include "reachable_rows.h"
 #include "special_thresholds.h"
 #include "step_rows.h"
 #include "step_table.h"
@@ -72,38 +73,50 @@ bool uniform_at_root(int n, double x, const double* p, const double* w, double& 
 
 // Rows on from a table of count K cost about its pieces at each count
 // above, the walk about its lookups, the non-uniform nodes of count K it
-// meets (estimated as estimated_nodes_met estimates them): in a tail most
-// subtrees are uniform and the walk is the cheaper, where thresholds recur
-// along many paths the rows are. Rows that keep doubling (distinct real
-// weights) would cost more than any walk. Deeper than the walk goes, rows
-// are the one way left that does not take a frame per level. Which one runs
-// changes no bit.
-bool rows_may_pay(const StepTable& table, bool walk_fits, int n, double x, const double* p,
-                  const double* w) noexcept {
+// meets (`walk_lookups`, as estimated_nodes_met estimates them): in a tail
+// most subtrees are uniform and the walk is the cheaper, where thresholds
+// recur along many paths the rows are. Rows that keep doubling (distinct
+// real weights) would cost more than any walk. Deeper than the walk goes,
+// rows are the one way left that does not take a frame per level. Which
+// one runs changes no bit.
+bool rows_may_pay(const StepTable& table, bool walk_fits, double walk_lookups, int n) noexcept {
     if (!walk_fits) return true;
-    const int count = table.count();
-    if (table.doubling() || count + 1 >= n) return false;
-    const double rows = static_cast<double>(table.pieces()) * (n - count);
-    return estimated_nodes_met(n, x, p, w, count, count + 1).lower > rows;
+    if (table.doubling()) return false;
+    return walk_lookups > static_cast<double>(table.pieces()) * (n - table.count());
 }
 
+// Where the walk's paths are many more than its cache holds, the sets of
+// thresholds it would reach (reachable_rows.h) visit each distinct subtree
+// once. They take 2 MiB, one of the parts of a call's stack that README
+// lets grow, so only calls past the counts of the larger table use them.
+// Which one runs changes no bit.
+constexpr double kWalkLookupsForReachableRows = 1 << 16;
+constexpr int kReachableRowsAbove = 64;
+
 // Tables up to the largest count that fits for this root, then step rows
-// from there or the walk above them; the table lives only in this frame.
+// from there, or the walk above them, or the sets of thresholds it would
+// reach; the table lives only in this frame.
 template <int Capacity>
 TARNWICK_NOINLINE double through_step_tables(int n, double x, const double* p, const double* w) noexcept {
     StoredStepTable<Capacity> stored;
     StepTable& table = stored.table;
     table.build(n, p, w, ReachableThresholds(n, x, w));
-    if (table.count() == n) return table.value_at(x);
-    const bool walk_fits = n - table.count() <= kWalkMostLevels;
+    const int count = table.count();
+    if (count == n) return table.value_at(x);
+    const bool walk_fits = n - count <= kWalkMostLevels;
+    const double walk_lookups =
+        walk_fits && count + 1 < n ? estimated_nodes_met(n, x, p, w, count, count + 1).lower : 0.0;
     const WhenDoubling doubling = walk_fits ? WhenDoubling::give_up : WhenDoubling::go_on;
     double value;
-    if (n > kSmallCount && rows_may_pay(table, walk_fits, n, x, p, w) &&
+    if (n > kSmallCount && rows_may_pay(table, walk_fits, walk_lookups, n) &&
         continue_in_step_rows(n, x, p, w, table.steps(), doubling, kStepRowsMaxSlots, value)) {
         return value;
     }
-    if (walk_fits) return walk_above_table(n, x, p, w, table);
-    return enumerate_densely(n, x, p, w);
+    if (!walk_fits) return enumerate_densely(n, x, p, w);
+    if (n > kReachableRowsAbove && walk_lookups > kWalkLookupsForReachableRows) {
+        return evaluate_over_reachable_thresholds(n, x, p, w, table);
+    }
+    return walk_above_table(n, x, p, w, table);
 }
 
 // A table of 2^11 steps (40 KiB) keeps a call with up to 24 variables within

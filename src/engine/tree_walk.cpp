@@ -17,15 +17,6 @@ namespace tarnwick::engine {
 
 namespace {
 
-// The uniform levels of counts from..n, at levels[k - from].
-void fill_uniform_levels(int n, const double* p, const double* w, int from, UniformLevel* levels) noexcept {
-    UniformLevel level = leaf_level(p[0], w[0]);
-    for (int k = 1; k <= n; ++k) {
-        if (k > 1) level = next_level(level, p[k - 1], w[k - 1]);
-        if (k >= from) levels[k - from] = level;
-    }
-}
-
 class Walk {
 public:
     Walk(InstructionSet kernel, int n, const double* p, const double* w, const StepTable& table, UniformLevel* levels,

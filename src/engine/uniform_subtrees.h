@@ -50,6 +50,15 @@ inline UniformLevel next_level(const UniformLevel& level, double q, double v) no
             chain_step(level.one, q)};
 }
 
+// The uniform levels of counts from..n, at levels[k - from].
+inline void fill_uniform_levels(int n, const double* p, const double* w, int from, UniformLevel* levels) noexcept {
+    UniformLevel level = leaf_level(p[0], w[0]);
+    for (int k = 1; k <= n; ++k) {
+        if (k > 1) level = next_level(level, p[k - 1], w[k - 1]);
+        if (k >= from) levels[k - from] = level;
+    }
+}
+
 // The subtree's value when all its leaves share one class.
 inline bool uniform_value(const UniformLevel& level, double t, double& value) noexcept {
     if (t < level.all_below) value = level.zero;

@@ -244,6 +244,16 @@ Inputs tenths_of_one_to_ten(int n) {
     return with_weights("weights k/10 (step rows)", std::move(w), x);
 }
 
+// Distinct real weights below weights 1: the walk's paths meet again and
+// again, more often than its cache holds; the sets of thresholds it would
+// reach hold each once.
+Inputs reals_below_ones(int n) {
+    std::vector<double> w = real_weights(14);
+    w.resize(static_cast<std::size_t>(n), 1.0);
+    const double x = 12.25 + (n - 14) / 2;
+    return with_weights("real weights below weights 1 (reachable thresholds)", std::move(w), x);
+}
+
 // A Poisson binomial under one outlier at the top: split off, one uniform
 // subtree and one lattice below it.
 Inputs outlier_at_the_top(int n) {
@@ -490,6 +500,7 @@ TEST(StackBudget, AtMost256KiBForEveryOtherCall) {
 // step rows, within their 4 MiB.
 constexpr int kDeepestWalk = 1 << 14;
 constexpr std::size_t kStepRowsMost = 4u << 20;
+constexpr std::size_t kReachableRowsMost = 2u << 20;
 
 TEST(StackBudget, GrownRowsAndDeepWalksTakeStackAtTheirRates) {
     PaintedStack stack(8u << 20);
@@ -507,6 +518,11 @@ TEST(StackBudget, GrownRowsAndDeepWalksTakeStackAtTheirRates) {
     }
     const Inputs past = deep_walk(kDeepestWalk - 2);
     EXPECT_LE(stack_used_by(stack, past), kCallBudget + kStepRowsMost) << describe(past);
+    for (int n : {100, 220}) {
+        const Inputs in = reals_below_ones(n);
+        EXPECT_LE(stack_used_by(stack, in), kCallBudget + kReachableRowsMost + kWalkLevelBytes * static_cast<std::size_t>(n))
+            << describe(in);
+    }
 }
 
 // The deep walk's value: below the table's variables, each level's present
