@@ -12,8 +12,8 @@
 namespace tarnwick::engine {
 
 // The deepest walk: one frame and one uniform level per level, within
-// 4 MiB of stack with the rest of a call (README states the rates).
-inline constexpr int kWalkMostLevels = 1 << 14;
+// 2 MiB of stack beside the rest of a call (README states the rates).
+inline constexpr int kWalkMostLevels = 1 << 13;
 
 // The repeat cache grows with the walk's depth up to this many two-way
 // sets (2^12 entries, 96 KiB).

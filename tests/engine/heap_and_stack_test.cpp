@@ -498,7 +498,7 @@ TEST(StackBudget, AtMost256KiBForEveryOtherCall) {
 // most 16 W bytes, and a walk at most kWalkLevelBytes a level above
 // kWalkLevelsInBudget, up to its deepest; a call one level deeper takes
 // step rows, within their 4 MiB.
-constexpr int kDeepestWalk = 1 << 14;
+constexpr int kDeepestWalk = 1 << 13;
 constexpr std::size_t kStepRowsMost = 4u << 20;
 constexpr std::size_t kReachableRowsMost = 2u << 20;
 
