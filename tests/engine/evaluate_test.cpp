@@ -29,9 +29,11 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kQuietA = from_bits(0x7ff8'0000'0000'0a00), kNegativeQuietB = from_bits(0xfff8'0000'0000'0b00);
 const double kSignallingA = from_bits(0x7ff0'0000'0000'0a00), kSignallingB = from_bits(0x7ff4'0000'0000'0b00);
 
-// Counts to 10, and any count with a weight that is not finite, are
-// enumerated; so are counts to 18 where neither the lattice nor a uniform
-// root answers, and 19 and 20 go through the step tables there instead.
+// Counts to 10 are enumerated; above, a weight that is not finite goes to
+// the step rows (or, where they do not fit, is enumerated), a top weight
+// that outweighs the rest is split off, counts to 18 are enumerated where
+// neither the lattice nor a uniform root answers, and 19 and 20 go through
+// the step tables there instead.
 TEST(Evaluate, MatchesTheLiteralRecursionOnRandomInputs) {
     CaseGenerator generator(0x7a72'6e77'6963'6b01);
     int mismatches = 0;
