@@ -1,0 +1,169 @@
+#include "strict_arithmetic.h"
+
+#include "lattice_row.h"
+
+#include "row_in_place.h"
+#include "uniform_subtrees.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+// A count up, with q = p[k-1] and v the coordinate of w[k-1]:
+//
+//   V_k(u) = (1 - q)*V_{k-1}(u) + q*V_{k-1}(u - v).
+//
+// Every needed u < lo + min(0, v) has both operands below the segment, so
+// the constant takes one chain step (chain_step(c, q) = combine(q, c, c));
+// from hi + max(0, v) + 1 up both operands lie in the pieces, whose new
+// values change only at their starts s and s + v (PiecesAbove::step); in
+// between, the segment grown by |v| on one side, point by point.
+
+namespace tarnwick::engine::lattice {
+
+namespace {
+
+// [a, b] cut to the needed points. When nothing is left, an empty segment
+// (hi = lo - 1) placed so that every needed point keeps its side; this needs
+// a <= b + 1, which every segment built from a non-empty or such an empty
+// one satisfies (a step widens [lo, hi] by |v| >= 0).
+Range clamp_to_needed(std::int64_t a, std::int64_t b, const Range& needed) noexcept {
+    assert(a <= b + 1 && needed.lo <= needed.hi);
+    Range segment{std::max(a, needed.lo), std::min(b, needed.hi)};
+    if (segment.lo > segment.hi) {
+        segment.lo = needed.lo > b ? b + 1 : a;
+        segment.hi = segment.lo - 1;
+    }
+    return segment;
+}
+
+// Values from kBandFloor up may become pieces above the segment: the three
+// doubles 1 - 2^-52, 1 - 2^-53 and 1. Where every p is in [0, 1] rows are
+// non-decreasing and at most 1, and above the last exact 1.0 of a lower
+// count rounding holds the upper tail at 1 - j*2^-53 for small j over a
+// range of thresholds that grows with the count; a piece's value drifts
+// down by an ulp now and then as it is chained, so the pieces grow slowly in
+// number, and past their capacity the lowest go back into the segment. Any
+// value may be a piece and any may stay in the segment, so the floor changes
+// what is computed where, never a bit.
+constexpr double kBandFloor = 1 - 0x1p-52;
+
+}  // namespace
+
+bool Row::start(double p0, std::int64_t top_class, const Range& needed) noexcept {
+    segment_ = clamp_to_needed(0, top_class - 1, needed);
+    if (segment_.size() > capacity_) return fail(segment_.size());
+    origin_ = segment_.lo;
+    const double middle = 1 - p0;
+    for (std::int64_t u = segment_.lo; u <= segment_.hi; ++u) at(u) = middle;
+    below_ = 0;
+    above_.reset(segment_.hi + 1, 1.0);
+    return settle(needed);
+}
+
+bool Row::step(double q, std::int64_t v, const Range& needed) noexcept {
+    const Range old = segment_;
+    const Range next = clamp_to_needed(old.lo + std::min<std::int64_t>(0, v),
+                                       old.hi + std::max<std::int64_t>(0, v), needed);
+    assert(next.size() == 0 || (next.lo >= needed.lo && next.hi <= needed.hi));
+    points_computed_ += next.size();
+    if (next.size() > 0) {
+        if (!make_room(old, next, v)) return false;
+        assert(in_slots(next));
+        if (v >= 0) {
+            descend(old, next, q, v);
+        } else {
+            ascend(old, next, q, v);
+        }
+    }
+    above_.step(q, v, old.hi + std::max<std::int64_t>(0, v) + 1);
+    segment_ = next;
+    below_ = chain_step(below_, q);
+    return settle(needed);
+}
+
+// Keeps the values stored on `keep` and makes room for all of `span` at one
+// origin; when `span` would leave the slots, the kept values move to the
+// middle of the slots (once every (capacity - width) / 2 points of drift).
+bool Row::hold(const Range& keep, const Range& span) noexcept {
+    assert(in_slots(keep) && (keep.size() == 0 || (keep.lo >= span.lo && keep.hi <= span.hi)));
+    if (span.lo - origin_ >= 0 && span.hi - origin_ < capacity_) return true;
+    if (span.size() > capacity_) return fail(span.size());
+    const std::int64_t origin = span.lo - (capacity_ - span.size()) / 2;
+    if (keep.size() > 0) {
+        std::memmove(slots_ + (keep.lo - origin), slots_ + (keep.lo - origin_),
+                     static_cast<std::size_t>(keep.size()) * sizeof(double));
+    }
+    origin_ = origin;
+    return true;
+}
+
+// The old values a step reads and the new ones it writes share one origin.
+bool Row::make_room(const Range& old, const Range& next, std::int64_t v) noexcept {
+    const Range read{std::max(old.lo, next.lo - std::max<std::int64_t>(0, v)),
+                     std::min(old.hi, next.hi - std::min<std::int64_t>(0, v))};
+    return hold(read, read.size() == 0 ? next : Range{std::min(read.lo, next.lo), std::max(read.hi, next.hi)});
+}
+
+// v >= 0 reads u and u - v <= u: in place from the top down, every read
+// comes before the write of its slot. Between the edges, where both operands
+// are in the old segment, no test.
+void Row::descend(const Range& old, const Range& next, double q, std::int64_t v) noexcept {
+    const std::int64_t inner_lo = std::max(next.lo, old.lo + v), inner_hi = std::min(next.hi, old.hi);
+    std::int64_t u = next.hi;
+    for (; u >= next.lo && u > inner_hi; --u) at(u) = combine(q, value_in(old, u), value_in(old, u - v));
+    if (u >= inner_lo) {
+        combine_downward_in_place(q, &at(u), static_cast<std::ptrdiff_t>(u - inner_lo + 1),
+                                  static_cast<std::ptrdiff_t>(v));
+        u = inner_lo - 1;
+    }
+    for (; u >= next.lo; --u) at(u) = combine(q, value_in(old, u), value_in(old, u - v));
+}
+
+// v < 0 reads u and u - v > u: in place from the bottom up.
+void Row::ascend(const Range& old, const Range& next, double q, std::int64_t v) noexcept {
+    const std::int64_t inner_lo = std::max(next.lo, old.lo), inner_hi = std::min(next.hi, old.hi + v);
+    std::int64_t u = next.lo;
+    for (; u <= next.hi && u < inner_lo; ++u) at(u) = combine(q, value_in(old, u), value_in(old, u - v));
+    if (u <= inner_hi) {
+        combine_upward_in_place(q, &at(u), static_cast<std::ptrdiff_t>(inner_hi - u + 1),
+                                static_cast<std::ptrdiff_t>(-v));
+        u = inner_hi + 1;
+    }
+    for (; u <= next.hi; ++u) at(u) = combine(q, value_in(old, u), value_in(old, u - v));
+}
+
+// Back to the representation's rules after a step: pieces only up to the
+// needed points and at most their capacity (the lowest written out into the
+// segment), the lowest starting just above the segment. Then the segment's
+// bottom values that equal the value below join it, and its top values join
+// the pieces while they equal the lowest piece or lie in the band from
+// kBandFloor up.
+bool Row::settle(const Range& needed) noexcept {
+    above_.drop_above(needed.hi);
+    above_.extend_down_to(segment_.hi + 1);
+    while (above_.count() > above_.capacity()) {
+        const Range grown{segment_.lo, above_.lowest_end() - 1};
+        if (!hold(segment_, grown)) return false;
+        for (std::int64_t u = segment_.hi + 1; u <= grown.hi; ++u) at(u) = above_.lowest_value();
+        segment_ = grown;
+        above_.pop_lowest();
+    }
+    while (segment_.lo <= segment_.hi && same_bits(at(segment_.lo), below_)) ++segment_.lo;
+    while (segment_.lo <= segment_.hi) {
+        const double top = at(segment_.hi);
+        if (same_bits(top, above_.lowest_value())) {
+            above_.extend_down_to(segment_.hi);
+        } else if (top >= kBandFloor && !above_.full()) {
+            above_.push_lowest(segment_.hi, top);
+        } else {
+            break;
+        }
+        --segment_.hi;
+    }
+    assert(in_slots(segment_) && above_.lowest_start() == segment_.hi + 1 && above_.ascending());
+    assert(above_.count() <= above_.capacity());
+    return true;
+}
+
+}  // namespace tarnwick::engine::lattice
