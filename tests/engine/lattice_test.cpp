@@ -164,7 +164,12 @@ TEST(Lattice, MatchesTheMemoisedRecursionWithProbabilitiesExactlyZeroAndOne) {
             mean += q * w.back();
         }
         MemoisedRecursion oracle(p, w);
-        for (double x : {std::floor(mean), std::floor(mean * 0.8), std::floor(mean * 1.2) + 1}) {
+        // Thresholds across the whole distribution, the upper tail's pieces
+        // included.
+        double total = 0;
+        for (double v : w) total += std::abs(v);
+        for (int i = -4; i <= 24; ++i) {
+            const double x = std::floor(mean + i * total / 64);
             double value;
             engine::LatticeWork work;
             ASSERT_TRUE(engine::evaluate_on_lattice_with_pieces(engine::kLatticeMaxPieces, f.n, x, p.data(), w.data(),
