@@ -19,9 +19,13 @@
 //
 // the recursion's own node on its own operands, because u - v is the exact
 // threshold of the present child. Only the points the root can reach are
-// needed: at count k, N_k = [root - P_k, root - M_k], with P_k >= 0 and
-// M_k <= 0 the sums of the positive and of the negative coordinates of
-// w[k..n-1]; N_k is never empty and N_k lies within N_{k-1}.
+// needed: at count k, N_k = [root - C_k - P_k, root - C_k - M_k], with
+// P_k >= 0 and M_k <= 0 the sums of the positive and of the negative
+// coordinates of the uncertain variables among k..n-1 and C_k those of the
+// certainly present ones (below; without certain variables C_k = 0 and every
+// variable is uncertain). N_k is never empty, and the points a count reads
+// are needed a count lower: N_k and N_k - v for an uncertain variable, N_k
+// alone for one certainly absent, N_k - v for one certainly present.
 //
 // The live window. The row keeps V_k on a segment between a constant below
 // and pieces above (lattice_row.h), and a computed end whose bits equal its
@@ -41,11 +45,13 @@
 // are. Then, for every a and b of a row:
 //   q = 0 (or -0): (1 - q)*a + q*b = a + (+-0) = a, since a is not -0;
 //   q = 1:         (1 - 1)*a + 1*b = (+0) + b = b, since b is +0 or positive.
-// So V_k(u) = V_{k-1}(u) for q = 0: nothing to compute, only the needed
-// range moves on; and V_k(u) = V_{k-1}(u - v) for q = 1: the row relabelled,
-// its origin, segment and pieces moved by v, the constant below unchanged
-// (the chain step gives b = c). Neither needs the segment within N_k: the
-// next computed count clamps it. With a p outside [0, 1] anywhere the values
+// So V_k(u) = V_{k-1}(u) for q = 0: nothing to compute; and
+// V_k(u) = V_{k-1}(u - v) for q = 1: the row relabelled, its origin, segment
+// and pieces moved by v, the constant below unchanged (the chain step gives
+// b = c). Only one operand of each reaches the root, whatever the other's
+// value in [0, 1], so only its points are needed (C_k above). Neither needs
+// the segment within N_k: the next computed count clamps it. With a p
+// outside [0, 1] anywhere the values
 // may be -0, negative, infinite or NaN, and the identities fail (a = -0
 // gives -0 + (+0) = +0, b infinite gives 0 * inf = NaN): every count is
 // computed.
@@ -63,21 +69,30 @@ using lattice::Row;
 bool sweep(const Problem& problem, double* slots, std::int64_t capacity, double& result,
            std::int64_t& points_needed, LatticeWork& work) noexcept {
     std::int64_t positive_above = problem.positive_above, negative_above = problem.negative_above;
-    const auto needed = [&] { return Range{problem.root - positive_above, problem.root - negative_above}; };
+    std::int64_t present_above = problem.present_above;
+    const auto needed = [&] {
+        const std::int64_t centre = problem.root - present_above;
+        return Range{centre - positive_above, centre - negative_above};
+    };
     Row row(slots, capacity, problem.pieces);
     bool fits = row.start(problem.p[0], problem.top_class, needed());
     for (int k = 2; fits && k <= problem.n; ++k) {
         const double q = problem.p[k - 1];
         const std::int64_t v = lattice::known_coordinate(problem.w[k - 1], problem.grid);
-        (v > 0 ? positive_above : negative_above) -= v;
-        assert(positive_above >= 0 && negative_above <= 0);
-        if (problem.unit_interval && q == 0) continue;
-        if (problem.unit_interval && q == 1) {
-            row.relabel(v);
-        } else {
-            fits = row.step(q, v, needed());
+        switch (lattice::certainty(problem, q)) {
+            case lattice::Certainty::absent: break;
+            case lattice::Certainty::present:
+                present_above -= v;
+                row.relabel(v);
+                break;
+            case lattice::Certainty::uncertain:
+                (v > 0 ? positive_above : negative_above) -= v;
+                assert(positive_above >= 0 && negative_above <= 0);
+                fits = row.step(q, v, needed());
+                break;
         }
     }
+    assert(!fits || (positive_above == 0 && negative_above == 0 && present_above == 0));
     work.points += row.points_computed();
     if (!fits) {
         points_needed = row.points_needed();

@@ -64,18 +64,21 @@ bool every_p_in_unit_interval(int n, const double* p) noexcept {
 
 // 2^970 keeps every lattice point of magnitude <= 2^53 below overflow.
 bool place_on_lattice(int n, double x, const double* p, const double* w, int pieces, Problem& problem) noexcept {
-    problem = {n, p, w, common_grid(n, x, w), 0, 0, 0, 0, pieces, false};
+    problem = {n, p, w, common_grid(n, x, w), 0, 0, 0, 0, 0, pieces, every_p_in_unit_interval(n, p)};
     if (problem.grid > 970 || !coordinate(x, problem.grid, problem.root)) return false;
     std::int64_t magnitude = problem.root < 0 ? -problem.root : problem.root;
     for (int j = 1; j < n; ++j) {
         std::int64_t u;
         if (!coordinate(w[j], problem.grid, u)) return false;
-        (u > 0 ? problem.positive_above : problem.negative_above) += u;
         magnitude += u < 0 ? -u : u;
         if (magnitude > kTwoTo53) return false;
+        switch (certainty(problem, p[j])) {
+            case Certainty::absent: break;
+            case Certainty::present: problem.present_above += u; break;
+            case Certainty::uncertain: (u > 0 ? problem.positive_above : problem.negative_above) += u; break;
+        }
     }
     problem.top_class = ceiling_coordinate(w[0] > 0 ? w[0] : 0.0, problem.grid);
-    problem.unit_interval = every_p_in_unit_interval(n, p);
     return true;
 }
 

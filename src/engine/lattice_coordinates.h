@@ -50,7 +50,9 @@ inline std::int64_t known_coordinate(double d, int grid) noexcept {
     return parts.negative ? -magnitude : magnitude;
 }
 
-// The call placed on the lattice.
+// The call placed on the lattice. Where every p is in [0, 1], a variable
+// with p exactly 0 or 1 is certain (see lattice.cpp): only one of its
+// children reaches the root's value.
 struct Problem {
     int n;
     const double* p;
@@ -58,10 +60,21 @@ struct Problem {
     int grid;
     std::int64_t root;
     std::int64_t top_class;  // a leaf at u >= top_class is 1
-    std::int64_t positive_above, negative_above;  // over w[1..n-1]
+    // Over w[1..n-1]: the positive and the negative coordinates of the
+    // uncertain variables, and the sum of those certainly present.
+    std::int64_t positive_above, negative_above, present_above;
     int pieces;  // kept above a row's segment at most
     bool unit_interval;  // every p[i] in [0, 1] (-0 included)
 };
+
+enum class Certainty { absent, present, uncertain };
+
+inline Certainty certainty(const Problem& problem, double q) noexcept {
+    if (!problem.unit_interval) return Certainty::uncertain;
+    if (q == 0) return Certainty::absent;
+    if (q == 1) return Certainty::present;
+    return Certainty::uncertain;
+}
 
 // Whether x and w[1..n-1] lie on one lattice within 2^53 points; fills
 // `problem` when they do.
