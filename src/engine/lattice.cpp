@@ -64,76 +64,134 @@ using lattice::Problem;
 using lattice::Range;
 using lattice::Row;
 
-// The whole sweep in `capacity` slots; false, with the points it would have
-// needed, when the live window outgrows them.
-bool sweep(const Problem& problem, double* slots, std::int64_t capacity, double& result,
-           std::int64_t& points_needed, LatticeWork& work) noexcept {
-    std::int64_t positive_above = problem.positive_above, negative_above = problem.negative_above;
-    std::int64_t present_above = problem.present_above;
-    const auto needed = [&] {
-        const std::int64_t centre = problem.root - present_above;
-        return Range{centre - positive_above, centre - negative_above};
-    };
-    Row row(slots, capacity, problem.pieces);
-    bool fits = row.start(problem.p[0], problem.top_class, needed());
-    for (int k = 2; fits && k <= problem.n; ++k) {
-        const double q = problem.p[k - 1];
-        const std::int64_t v = lattice::known_coordinate(problem.w[k - 1], problem.grid);
-        switch (lattice::certainty(problem, q)) {
-            case lattice::Certainty::absent: break;
-            case lattice::Certainty::present:
-                present_above -= v;
-                row.relabel(v);
-                break;
-            case lattice::Certainty::uncertain:
-                (v > 0 ? positive_above : negative_above) -= v;
-                assert(positive_above >= 0 && negative_above <= 0);
-                fits = row.step(q, v, needed());
-                break;
+// The counts from 1 up, in whatever row `row` holds; a count whose row
+// outgrows its slots is left to be done again, in the same row moved to
+// more slots.
+class Sweep {
+public:
+    Sweep(const Problem& problem, Row& row) noexcept
+        : problem_(problem),
+          row_(row),
+          positive_above_(problem.positive_above),
+          negative_above_(problem.negative_above),
+          present_above_(problem.present_above) {}
+
+    // True, with the root's value read while the row's slots live, when
+    // every count is done; false when the row outgrew its slots.
+    bool run() noexcept {
+        if (next_count_ == 1) {
+            if (!row_.start(problem_.p[0], problem_.top_class, needed(positive_above_, negative_above_))) return false;
+            next_count_ = 2;
         }
+        for (; next_count_ <= problem_.n; ++next_count_) {
+            if (!count_up(problem_.p[next_count_ - 1], problem_.w[next_count_ - 1])) return false;
+        }
+        assert(positive_above_ == 0 && negative_above_ == 0 && present_above_ == 0);
+        result_ = row_.value(problem_.root);
+        return true;
     }
-    assert(!fits || (positive_above == 0 && negative_above == 0 && present_above == 0));
-    work.points += row.points_computed();
-    if (!fits) {
-        points_needed = row.points_needed();
-        return false;
+
+    double result() const noexcept { return result_; }
+
+private:
+    Range needed(std::int64_t positive_above, std::int64_t negative_above) const noexcept {
+        const std::int64_t centre = problem_.root - present_above_;
+        return Range{centre - positive_above, centre - negative_above};
     }
-    result = row.value(problem.root);
-    return true;
+
+    // The sums above move on only once the count is done.
+    bool count_up(double q, double w) noexcept {
+        const std::int64_t v = lattice::known_coordinate(w, problem_.grid);
+        switch (lattice::certainty(problem_, q)) {
+            case lattice::Certainty::absent: return true;
+            case lattice::Certainty::present:
+                present_above_ -= v;
+                row_.relabel(v);
+                return true;
+            case lattice::Certainty::uncertain: break;
+        }
+        const std::int64_t positive = positive_above_ - std::max<std::int64_t>(v, 0);
+        const std::int64_t negative = negative_above_ - std::min<std::int64_t>(v, 0);
+        assert(positive >= 0 && negative <= 0);
+        const Range next = needed(positive, negative);
+        if (!(row_.settled() ? row_.step(q, v, next) : row_.settle(next))) return false;
+        positive_above_ = positive;
+        negative_above_ = negative;
+        return true;
+    }
+
+    const Problem& problem_;
+    Row& row_;
+    std::int64_t positive_above_, negative_above_, present_above_;
+    int next_count_ = 1;
+    double result_ = 0;
+};
+
+// The rest of `sweep` in `capacity` slots of this frame, released when it
+// returns.
+TARNWICK_NOINLINE bool continue_in_grown_row(Sweep& sweep, Row& row, std::int64_t capacity) noexcept {
+    auto* const slots = static_cast<double*>(TARNWICK_STACK_ALLOCATE(static_cast<std::size_t>(capacity) * sizeof(double)));
+    row.move_to(slots, capacity);
+    return sweep.run();
 }
 
-// The fixed row in this frame.
-TARNWICK_NOINLINE bool sweep_in_fixed_row(const Problem& problem, double& result, std::int64_t& points_needed,
-                                          LatticeWork& work) noexcept {
+// Twice the points a row was found to need, within the largest row.
+std::int64_t grown_capacity(std::int64_t points_needed) noexcept {
+    return std::min(kLatticeMaxPoints, 2 * points_needed);
+}
+
+// A sweep in the fixed row of this frame that, past kLatticeGrowsAbove
+// variables, continues once in a grown row; false, with the points it
+// would have needed, when it outgrows that too.
+TARNWICK_NOINLINE bool sweep_from_fixed_row(const Problem& problem, double& result, std::int64_t& points_needed,
+                                            LatticeWork& work) noexcept {
     double slots[kLatticeFixedPoints];
-    return sweep(problem, slots, kLatticeFixedPoints, result, points_needed, work);
+    Row row(slots, kLatticeFixedPoints, problem.pieces);
+    Sweep sweep(problem, row);
+    bool done = sweep.run();
+    if (!done && problem.n > kLatticeGrowsAbove && row.points_needed() <= kLatticeMaxPoints) {
+        done = continue_in_grown_row(sweep, row, grown_capacity(row.points_needed()));
+    }
+    work.points += row.points_computed();
+    if (done) result = sweep.result();
+    points_needed = row.points_needed();
+    return done;
 }
 
-// A row of `capacity` points in this frame, released when it returns.
+// A whole sweep in a row of `capacity` points in this frame, released when
+// it returns.
 TARNWICK_NOINLINE bool sweep_in_grown_row(const Problem& problem, std::int64_t capacity, double& result,
                                           std::int64_t& points_needed, LatticeWork& work) noexcept {
     auto* const slots = static_cast<double*>(TARNWICK_STACK_ALLOCATE(static_cast<std::size_t>(capacity) * sizeof(double)));
-    return sweep(problem, slots, capacity, result, points_needed, work);
+    Row row(slots, capacity, problem.pieces);
+    Sweep sweep(problem, row);
+    const bool done = sweep.run();
+    work.points += row.points_computed();
+    if (done) result = sweep.result();
+    points_needed = row.points_needed();
+    return done;
 }
 
 }  // namespace
 
-// A row that proves too small is given up and the sweep restarted in one of
-// twice the width it was found to need, so the stack holds one row at a time,
-// at most 16 bytes per point of the widest window; the sweeps given up cost
-// at most as much again as the last (a window past the fixed row grows with
-// the count, so a sweep in half the slots stops sooner than the next).
+// A sweep that outgrows the fixed row moves its row, once, to one of twice
+// the width it was found to need, in a frame of its own beside the fixed
+// one. A sweep that outgrows that row too is given up and restarted in one
+// of twice the width it then needed, the fixed frame released, so the stack
+// holds the fixed row and at most one grown row, at most 16 bytes per point
+// of the widest window; the sweeps given up cost at most as much again as
+// the last (a window past the fixed row grows with the count, so a sweep in
+// half the slots stops sooner than the next).
 bool evaluate_on_lattice_with_pieces(int pieces, int n, double x, const double* p, const double* w,
                                      double& result, LatticeWork& work) noexcept {
     assert(n >= 2 && std::isfinite(x) && pieces >= 1 && pieces <= kLatticeMaxPieces);
     Problem problem;
     if (!lattice::place_on_lattice(n, x, p, w, pieces, problem)) return false;
     std::int64_t points_needed = 0;
-    if (sweep_in_fixed_row(problem, result, points_needed, work)) return true;
+    if (sweep_from_fixed_row(problem, result, points_needed, work)) return true;
     if (n <= kLatticeGrowsAbove) return false;
     while (points_needed <= kLatticeMaxPoints) {
-        const std::int64_t capacity = std::min(kLatticeMaxPoints, 2 * points_needed);
-        if (sweep_in_grown_row(problem, capacity, result, points_needed, work)) return true;
+        if (sweep_in_grown_row(problem, grown_capacity(points_needed), result, points_needed, work)) return true;
     }
     return false;
 }

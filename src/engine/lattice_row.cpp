@@ -41,18 +41,26 @@ Range clamp_to_needed(std::int64_t a, std::int64_t b, const Range& needed) noexc
 // doubles 1 - 2^-52, 1 - 2^-53 and 1. Where every p is in [0, 1] rows are
 // non-decreasing and at most 1, and above the last exact 1.0 of a lower
 // count rounding holds the upper tail at 1 - j*2^-53 for small j over a
-// range of thresholds that grows with the count; a piece's value drifts
-// down by an ulp now and then as it is chained, so the pieces grow slowly in
-// number, and past their capacity the lowest go back into the segment. Any
-// value may be a piece and any may stay in the segment, so the floor changes
-// what is computed where, never a bit.
+// range of thresholds that grows with the count. A piece's value drifts
+// down by an ulp now and then as it is chained, below the band too; such a
+// piece goes back into the segment once it is short (kShortPiece), and past
+// their capacity the lowest pieces do. Any value may be a piece and any may
+// stay in the segment, so the floor changes what is computed where, never a
+// bit.
 constexpr double kBandFloor = 1 - 0x1p-52;
+
+// A piece below the band that covers fewer points than this goes back into
+// the segment: its points then cost less than carrying it would. The band's
+// values stay pieces whatever their length, or settle would take them back
+// at once. Which values are pieces changes no bit.
+constexpr std::int64_t kShortPiece = 256;
 
 }  // namespace
 
 bool Row::start(double p0, std::int64_t top_class, const Range& needed) noexcept {
-    segment_ = clamp_to_needed(0, top_class - 1, needed);
-    if (segment_.size() > capacity_) return fail(segment_.size());
+    const Range segment = clamp_to_needed(0, top_class - 1, needed);
+    if (segment.size() > capacity_) return fail(segment.size());
+    segment_ = segment;
     origin_ = segment_.lo;
     const double middle = 1 - p0;
     for (std::int64_t u = segment_.lo; u <= segment_.hi; ++u) at(u) = middle;
@@ -80,6 +88,18 @@ bool Row::step(double q, std::int64_t v, const Range& needed) noexcept {
     segment_ = next;
     below_ = chain_step(below_, q);
     return settle(needed);
+}
+
+void Row::move_to(double* slots, std::int64_t capacity) noexcept {
+    assert(capacity >= segment_.size());
+    const std::int64_t origin = segment_.lo - (capacity - segment_.size()) / 2;
+    if (segment_.size() > 0) {
+        std::memcpy(slots + (segment_.lo - origin), slots_ + (segment_.lo - origin_),
+                    static_cast<std::size_t>(segment_.size()) * sizeof(double));
+    }
+    slots_ = slots;
+    capacity_ = capacity;
+    origin_ = origin;
 }
 
 // Keeps the values stored on `keep` and makes room for all of `span` at one
@@ -133,16 +153,22 @@ void Row::ascend(const Range& old, const Range& next, double q, std::int64_t v) 
     for (; u <= next.hi; ++u) at(u) = combine(q, value_in(old, u), value_in(old, u - v));
 }
 
+bool Row::lowest_piece_is_short_and_below_the_band() const noexcept {
+    return above_.count() > 1 && !(above_.lowest_value() >= kBandFloor) &&
+           above_.lowest_end() - above_.lowest_start() < kShortPiece;
+}
+
 // Back to the representation's rules after a step: pieces only up to the
-// needed points and at most their capacity (the lowest written out into the
-// segment), the lowest starting just above the segment. Then the segment's
-// bottom values that equal the value below join it, and its top values join
-// the pieces while they equal the lowest piece or lie in the band from
-// kBandFloor up.
+// needed points, at most their capacity and none short below the band (the
+// lowest written out into the segment), the lowest starting just above the
+// segment. Then the segment's bottom values that equal the value below join
+// it, and its top values join the pieces while they equal the lowest piece
+// or lie in the band from kBandFloor up.
 bool Row::settle(const Range& needed) noexcept {
+    settled_ = false;
     above_.drop_above(needed.hi);
     above_.extend_down_to(segment_.hi + 1);
-    while (above_.count() > above_.capacity()) {
+    while (above_.count() > above_.capacity() || lowest_piece_is_short_and_below_the_band()) {
         const Range grown{segment_.lo, above_.lowest_end() - 1};
         if (!hold(segment_, grown)) return false;
         for (std::int64_t u = segment_.hi + 1; u <= grown.hi; ++u) at(u) = above_.lowest_value();
@@ -163,6 +189,7 @@ bool Row::settle(const Range& needed) noexcept {
     }
     assert(in_slots(segment_) && above_.lowest_start() == segment_.hi + 1 && above_.ascending());
     assert(above_.count() <= above_.capacity());
+    settled_ = true;
     return true;
 }
 

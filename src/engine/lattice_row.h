@@ -27,8 +27,17 @@ public:
     bool start(double p0, std::int64_t top_class, const Range& needed) noexcept;
 
     // V_{k-1} -> V_k for probability q and weight coordinate v; false, with
-    // points_needed() set, when the segment outgrows the slots.
+    // points_needed() set, when the segment outgrows the slots: before
+    // anything changed, or with the row left to settle (settled() false).
     bool step(double q, std::int64_t v, const Range& needed) noexcept;
+
+    // Back to the representation's rules after a step (see lattice_row.cpp).
+    bool settle(const Range& needed) noexcept;
+    bool settled() const noexcept { return settled_; }
+
+    // The segment's values copied into `capacity` new slots, which the row
+    // uses from then on.
+    void move_to(double* slots, std::int64_t capacity) noexcept;
 
     // V_k(u) = V_{k-1}(u - v) everywhere but below the segment, where the
     // constant stays: the same slots under an origin moved by v.
@@ -67,7 +76,7 @@ private:
     bool make_room(const Range& old, const Range& next, std::int64_t v) noexcept;
     void descend(const Range& old, const Range& next, double q, std::int64_t v) noexcept;
     void ascend(const Range& old, const Range& next, double q, std::int64_t v) noexcept;
-    bool settle(const Range& needed) noexcept;
+    bool lowest_piece_is_short_and_below_the_band() const noexcept;
     bool in_slots(const Range& range) const noexcept {
         return range.size() == 0 || (range.lo - origin_ >= 0 && range.hi - origin_ < capacity_);
     }
@@ -79,6 +88,7 @@ private:
     std::int64_t points_computed_ = 0;
     Range segment_{0, -1};
     double below_ = 0;
+    bool settled_ = true;
     PiecesAbove above_;
 };
 
