@@ -8,6 +8,7 @@
 #include "lattice.h"
 #include "lattice_coordinates.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +43,8 @@ public:
 
     double at(std::int64_t u) const noexcept {
         assert(u >= start_[0]);
-        int lo = 0, hi = count_ - 1;
+        if (u < lowest_end()) return value_[0];
+        int lo = 1, hi = count_ - 1;
         while (lo < hi) {
             const int middle = (lo + hi + 1) / 2;
             if (start_[middle] <= u) {
@@ -57,39 +59,34 @@ public:
     // The next count's pieces from `from` up: g(u) = combine(q, f(u), f(u - v))
     // is constant between consecutive points of {from} and the starts s and
     // s + v above it, so one combine per such point gives it exactly (u and
-    // u - v are both above the segment there). The points ascend, so two
-    // cursors find f(u) and f(u - v). Each start yields at most two points and
-    // `from` one, so at most 2 * count - 1 pieces: within the buffer while
-    // count <= kCapacity.
+    // u - v are both above the segment there). The points ascend, and with
+    // them the pieces holding u (absent) and u - v (present). Each start
+    // yields at most two points and `from` one, so at most 2 * count - 1
+    // pieces: within the buffer while count <= kCapacity.
     void step(double q, std::int64_t v, std::int64_t from) noexcept {
         assert(count_ <= kCapacity && from >= start_[0] && from - v >= start_[0]);
         Buffer& merged = start_ == buffers_[0].start ? buffers_[1] : buffers_[0];
-        merged.count = 0;
-        int absent = 0, present = 0;  // pieces holding b and b - v
-        const auto add = [&](std::int64_t b) {
-            if (merged.count > 0 && merged.start[merged.count - 1] >= b) return;
-            while (absent + 1 < count_ && start_[absent + 1] <= b) ++absent;
-            while (present + 1 < count_ && start_[present + 1] <= b - v) ++present;
+        int absent = 0, present = 0;
+        while (absent + 1 < count_ && start_[absent + 1] <= from) ++absent;
+        while (present + 1 < count_ && start_[present + 1] <= from - v) ++present;
+        merged.start[0] = from;
+        merged.value[0] = combine(q, value_[absent], value_[present]);
+        int pieces = 1;
+        for (;;) {
+            const std::int64_t own = absent + 1 < count_ ? start_[absent + 1] : kBeyondReach;
+            const std::int64_t shifted = present + 1 < count_ ? start_[present + 1] + v : kBeyondReach;
+            const std::int64_t b = std::min(own, shifted);
+            if (b >= kBeyondReach) break;
+            if (own == b) ++absent;
+            if (shifted == b) ++present;
             const double value = combine(q, value_[absent], value_[present]);
-            if (merged.count > 0 && same_bits(merged.value[merged.count - 1], value)) return;
-            assert(merged.count < 2 * kCapacity);
-            merged.start[merged.count] = b;
-            merged.value[merged.count] = value;
-            ++merged.count;
-        };
-        add(from);
-        for (int i = 1, j = 1; i < count_ || j < count_;) {
-            const std::int64_t own = i < count_ ? start_[i] : kBeyondReach;
-            const std::int64_t shifted = j < count_ ? start_[j] + v : kBeyondReach;
-            if (own <= shifted) {
-                if (own > from) add(own);
-                ++i;
-            } else {
-                if (shifted > from) add(shifted);
-                ++j;
-            }
+            if (same_bits(value, merged.value[pieces - 1])) continue;
+            assert(pieces < 2 * kCapacity);
+            merged.start[pieces] = b;
+            merged.value[pieces] = value;
+            ++pieces;
         }
-        count_ = merged.count;
+        count_ = pieces;
         start_ = merged.start;
         value_ = merged.value;
         assert(ascending());
@@ -141,7 +138,6 @@ private:
     struct Buffer {
         std::int64_t start[2 * kCapacity];
         double value[2 * kCapacity];
-        int count = 0;
     };
 
     Buffer buffers_[2];

@@ -74,10 +74,10 @@ bool Row::step(double q, std::int64_t v, const Range& needed) noexcept {
     const Range next = clamp_to_needed(old.lo + std::min<std::int64_t>(0, v),
                                        old.hi + std::max<std::int64_t>(0, v), needed);
     assert(next.size() == 0 || (next.lo >= needed.lo && next.hi <= needed.hi));
-    points_computed_ += next.size();
     if (next.size() > 0) {
         if (!make_room(old, next, v)) return false;
         assert(in_slots(next));
+        points_computed_ += next.size();
         if (v >= 0) {
             descend(old, next, q, v);
         } else {
@@ -126,31 +126,35 @@ bool Row::make_room(const Range& old, const Range& next, std::int64_t v) noexcep
 }
 
 // v >= 0 reads u and u - v <= u: in place from the top down, every read
-// comes before the write of its slot. Between the edges, where both operands
-// are in the old segment, no test.
+// comes before the write of its slot. next.lo >= old.lo, so u is on the old
+// segment or, above it, in the pieces; u - v <= old.hi is on it or below it.
+// Between the edges, where both are on the old segment, no test; below
+// inner_lo the present operand is the constant below.
 void Row::descend(const Range& old, const Range& next, double q, std::int64_t v) noexcept {
     const std::int64_t inner_lo = std::max(next.lo, old.lo + v), inner_hi = std::min(next.hi, old.hi);
     std::int64_t u = next.hi;
-    for (; u >= next.lo && u > inner_hi; --u) at(u) = combine(q, value_in(old, u), value_in(old, u - v));
+    for (; u >= next.lo && u > inner_hi; --u) at(u) = combine(q, above_.at(u), value_in(old, u - v));
     if (u >= inner_lo) {
         combine_downward_in_place(q, &at(u), static_cast<std::ptrdiff_t>(u - inner_lo + 1),
                                   static_cast<std::ptrdiff_t>(v));
         u = inner_lo - 1;
     }
-    for (; u >= next.lo; --u) at(u) = combine(q, value_in(old, u), value_in(old, u - v));
+    for (; u >= next.lo; --u) at(u) = combine(q, at(u), below_);
 }
 
-// v < 0 reads u and u - v > u: in place from the bottom up.
+// v < 0 reads u and u - v > u: in place from the bottom up. next.hi <= old.hi,
+// so u is on the old segment or below it; u - v >= old.lo is on it or, above
+// it, in the pieces.
 void Row::ascend(const Range& old, const Range& next, double q, std::int64_t v) noexcept {
     const std::int64_t inner_lo = std::max(next.lo, old.lo), inner_hi = std::min(next.hi, old.hi + v);
     std::int64_t u = next.lo;
-    for (; u <= next.hi && u < inner_lo; ++u) at(u) = combine(q, value_in(old, u), value_in(old, u - v));
+    for (; u <= next.hi && u < inner_lo; ++u) at(u) = combine(q, below_, value_in(old, u - v));
     if (u <= inner_hi) {
         combine_upward_in_place(q, &at(u), static_cast<std::ptrdiff_t>(inner_hi - u + 1),
                                 static_cast<std::ptrdiff_t>(-v));
         u = inner_hi + 1;
     }
-    for (; u <= next.hi; ++u) at(u) = combine(q, value_in(old, u), value_in(old, u - v));
+    for (; u <= next.hi; ++u) at(u) = combine(q, at(u), above_.at(u - v));
 }
 
 bool Row::lowest_piece_is_short_and_below_the_band() const noexcept {
