@@ -119,42 +119,46 @@ bool Row::hold(const Range& keep, const Range& span) noexcept {
 }
 
 // The old values a step reads and the new ones it writes share one origin.
+// The values read lie on the old segment, which is in the slots, so when
+// the new segment is too, so is all that the step touches.
 bool Row::make_room(const Range& old, const Range& next, std::int64_t v) noexcept {
+    if (in_slots(next)) return true;
     const Range read{std::max(old.lo, next.lo - std::max<std::int64_t>(0, v)),
                      std::min(old.hi, next.hi - std::min<std::int64_t>(0, v))};
     return hold(read, read.size() == 0 ? next : Range{std::min(read.lo, next.lo), std::max(read.hi, next.hi)});
 }
 
 // v >= 0 reads u and u - v <= u: in place from the top down, every read
-// comes before the write of its slot. next.lo >= old.lo, so u is on the old
-// segment or, above it, in the pieces; u - v <= old.hi is on it or below it.
-// Between the edges, where both are on the old segment, no test; below
-// inner_lo the present operand is the constant below.
+// comes before the write of its slot. next.lo >= old.lo and
+// next.hi <= old.hi + v, so u is on the old segment or above it, where
+// V_{k-1} is first written out from the pieces, and u - v <= old.hi is on
+// the old segment or below it, where it is the constant: from inner_lo up
+// both operands are in the slots.
 void Row::descend(const Range& old, const Range& next, double q, std::int64_t v) noexcept {
-    const std::int64_t inner_lo = std::max(next.lo, old.lo + v), inner_hi = std::min(next.hi, old.hi);
-    std::int64_t u = next.hi;
-    for (; u >= next.lo && u > inner_hi; --u) at(u) = combine(q, above_.at(u), value_in(old, u - v));
-    if (u >= inner_lo) {
-        combine_downward_in_place(q, &at(u), static_cast<std::ptrdiff_t>(u - inner_lo + 1),
+    for (std::int64_t u = old.hi + 1; u <= next.hi; ++u) at(u) = above_.at(u);
+    const std::int64_t inner_lo = std::max(next.lo, old.lo + v);
+    if (next.hi >= inner_lo) {
+        combine_downward_in_place(q, &at(next.hi), static_cast<std::ptrdiff_t>(next.hi - inner_lo + 1),
                                   static_cast<std::ptrdiff_t>(v));
-        u = inner_lo - 1;
     }
-    for (; u >= next.lo; --u) at(u) = combine(q, at(u), below_);
+    for (std::int64_t u = std::min(inner_lo - 1, next.hi); u >= next.lo; --u) at(u) = combine(q, at(u), below_);
 }
 
-// v < 0 reads u and u - v > u: in place from the bottom up. next.hi <= old.hi,
-// so u is on the old segment or below it; u - v >= old.lo is on it or, above
-// it, in the pieces.
+// v < 0 reads u and u - v > u: in place from the bottom up. next.hi <= old.hi
+// and next.lo >= old.lo + v, so u is on the old segment or below it, where
+// the constant is first written out, and u - v >= old.lo is on the old
+// segment or above it, in the pieces: up to inner_hi both operands are in
+// the slots.
 void Row::ascend(const Range& old, const Range& next, double q, std::int64_t v) noexcept {
-    const std::int64_t inner_lo = std::max(next.lo, old.lo), inner_hi = std::min(next.hi, old.hi + v);
-    std::int64_t u = next.lo;
-    for (; u <= next.hi && u < inner_lo; ++u) at(u) = combine(q, below_, value_in(old, u - v));
-    if (u <= inner_hi) {
-        combine_upward_in_place(q, &at(u), static_cast<std::ptrdiff_t>(inner_hi - u + 1),
+    for (std::int64_t u = next.lo; u < old.lo; ++u) at(u) = below_;
+    const std::int64_t inner_hi = std::min(next.hi, old.hi + v);
+    if (inner_hi >= next.lo) {
+        combine_upward_in_place(q, &at(next.lo), static_cast<std::ptrdiff_t>(inner_hi - next.lo + 1),
                                 static_cast<std::ptrdiff_t>(-v));
-        u = inner_hi + 1;
     }
-    for (; u <= next.hi; ++u) at(u) = combine(q, at(u), above_.at(u - v));
+    for (std::int64_t u = std::max(inner_hi + 1, next.lo); u <= next.hi; ++u) {
+        at(u) = combine(q, at(u), above_.at(u - v));
+    }
 }
 
 bool Row::lowest_piece_is_short_and_below_the_band() const noexcept {
