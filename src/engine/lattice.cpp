@@ -38,23 +38,23 @@
 // the segment is the structural window, where leaves differ.
 //
 // Probabilities 0 and 1. Where every p is in [0, 1] (-0 included), every
-// value of every row is in [0, 1] and none is -0: the leaves are +0, 1 and
+// value of every row is in [0, 1] and none is -0. The leaves are +0, 1 and
 // 1 - p0 in [+0, 1] (1 - 1 = +0 in round-to-nearest). At a node, 1 - q is +0
 // or positive and a is +0 or positive, so (1 - q)*a is +0 or positive; q*b is
-// a signed zero or positive; and a sum is -0 only when both its operands
-// are. Then, for every a and b of a row:
+// a signed zero or positive; a sum is -0 only when both its operands are;
+// and the sum is at most fl(fl(1 - q) + q) = 1, rounding being monotone.
+// Then, for every a and b a row holds:
 //   q = 0 (or -0): (1 - q)*a + q*b = a + (+-0) = a, since a is not -0;
 //   q = 1:         (1 - 1)*a + 1*b = (+0) + b = b, since b is +0 or positive.
 // So V_k(u) = V_{k-1}(u) for q = 0: nothing to compute; and
 // V_k(u) = V_{k-1}(u - v) for q = 1: the row relabelled, its origin, segment
 // and pieces moved by v, the constant below unchanged (the chain step gives
-// b = c). Only one operand of each reaches the root, whatever the other's
-// value in [0, 1], so only its points are needed (C_k above). Neither needs
-// the segment within N_k: the next computed count clamps it. With a p
-// outside [0, 1] anywhere the values
-// may be -0, negative, infinite or NaN, and the identities fail (a = -0
-// gives -0 + (+0) = +0, b infinite gives 0 * inf = NaN): every count is
-// computed.
+// b = c). The other operand drops out whatever its value, so its points are
+// not needed (C_k above), and neither case needs the segment within N_k:
+// the next computed count clamps it. With a p outside [0, 1] anywhere, the
+// values may be -0, negative, infinite or NaN and the identities fail
+// (a = -0 gives -0 + (+0) = +0; an infinite operand gives 0 * inf = NaN):
+// every count is computed.
 
 namespace tarnwick::engine {
 
@@ -101,14 +101,13 @@ private:
 
     // The sums above move on only once the count is done.
     bool count_up(double q, double w) noexcept {
+        const lattice::Certainty certainty = lattice::certainty(problem_, q);
+        if (certainty == lattice::Certainty::absent) return true;
         const std::int64_t v = lattice::known_coordinate(w, problem_.grid);
-        switch (lattice::certainty(problem_, q)) {
-            case lattice::Certainty::absent: return true;
-            case lattice::Certainty::present:
-                present_above_ -= v;
-                row_.relabel(v);
-                return true;
-            case lattice::Certainty::uncertain: break;
+        if (certainty == lattice::Certainty::present) {
+            present_above_ -= v;
+            row_.relabel(v);
+            return true;
         }
         const std::int64_t positive = positive_above_ - std::max<std::int64_t>(v, 0);
         const std::int64_t negative = negative_above_ - std::min<std::int64_t>(v, 0);
