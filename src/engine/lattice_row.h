@@ -47,7 +47,12 @@ public:
         above_.relabel(v);
     }
 
-    double value(std::int64_t u) const noexcept { return value_in(segment_, u); }
+    double value(std::int64_t u) const noexcept {
+        if (u < segment_.lo) return below_;
+        if (u > segment_.hi) return above_.at(u);
+        assert(u - origin_ >= 0 && u - origin_ < capacity_);
+        return slots_[u - origin_];
+    }
 
     // After a failure: the slots a row would have needed.
     std::int64_t points_needed() const noexcept { return needed_; }
@@ -56,13 +61,6 @@ public:
 
 private:
     double& at(std::int64_t u) noexcept {
-        assert(u - origin_ >= 0 && u - origin_ < capacity_);
-        return slots_[u - origin_];
-    }
-
-    double value_in(const Range& segment, std::int64_t u) const noexcept {
-        if (u < segment.lo) return below_;
-        if (u > segment.hi) return above_.at(u);
         assert(u - origin_ >= 0 && u - origin_ < capacity_);
         return slots_[u - origin_];
     }
