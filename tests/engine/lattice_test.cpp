@@ -128,6 +128,30 @@ TEST(Lattice, MatchesTheMemoisedRecursionAtLargeCounts) {
     }
 }
 
+// A row that outgrows the fixed one while it writes pieces out into its
+// segment moves to the grown row and finishes there. Three pieces kept, so
+// that they are written out all the time, and weights 11, 22 and 33, so
+// that each is 11 points or more: seeded so that one such write-out crosses
+// the fixed row's width and the grown row then holds the rest.
+TEST(Lattice, FinishesWritingPiecesOutInTheGrownRowWhenTheFixedOneFills) {
+    const int n = 359;
+    std::mt19937_64 rng(37);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::uniform_int_distribution<int> steps(1, 3);
+    std::vector<double> p, w;
+    double mean = 0;
+    for (int i = 0; i < n; ++i) {
+        p.push_back(unit(rng));
+        w.push_back(steps(rng) * 11.0);
+        mean += p.back() * w.back();
+    }
+    const double x = std::floor(mean);
+    double value;
+    engine::LatticeWork work;
+    ASSERT_TRUE(engine::evaluate_on_lattice_with_pieces(3, n, x, p.data(), w.data(), value, work));
+    EXPECT_TRUE(same_bits(value, MemoisedRecursion(p, w)(x))) << hex(value);
+}
+
 // Probabilities exactly 0 and 1 leave the row as it is or move it by the
 // weight, where every p is in [0, 1].
 TEST(Lattice, MatchesTheMemoisedRecursionWithProbabilitiesExactlyZeroAndOne) {
