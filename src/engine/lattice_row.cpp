@@ -121,7 +121,7 @@ bool Row::hold(const Range& keep, const Range& span) noexcept {
 // The old values a step reads and the new ones it writes share one origin.
 // The values read lie on the old segment, which is in the slots, so when
 // the new segment is too, so is all that the step touches.
-bool Row::make_room(const Range& old, const Range& next, std::int64_t v) noexcept {
+inline bool Row::make_room(const Range& old, const Range& next, std::int64_t v) noexcept {
     if (in_slots(next)) return true;
     const Range read{std::max(old.lo, next.lo - std::max<std::int64_t>(0, v)),
                      std::min(old.hi, next.hi - std::min<std::int64_t>(0, v))};
@@ -134,7 +134,7 @@ bool Row::make_room(const Range& old, const Range& next, std::int64_t v) noexcep
 // V_{k-1} is first written out from the pieces, and u - v <= old.hi is on
 // the old segment or below it, where it is the constant: from inner_lo up
 // both operands are in the slots.
-void Row::descend(const Range& old, const Range& next, double q, std::int64_t v) noexcept {
+inline void Row::descend(const Range& old, const Range& next, double q, std::int64_t v) noexcept {
     for (std::int64_t u = old.hi + 1; u <= next.hi; ++u) at(u) = above_.at(u);
     const std::int64_t inner_lo = std::max(next.lo, old.lo + v);
     if (next.hi >= inner_lo) {
@@ -149,7 +149,7 @@ void Row::descend(const Range& old, const Range& next, double q, std::int64_t v)
 // the constant is first written out, and u - v >= old.lo is on the old
 // segment or above it, in the pieces: up to inner_hi both operands are in
 // the slots.
-void Row::ascend(const Range& old, const Range& next, double q, std::int64_t v) noexcept {
+inline void Row::ascend(const Range& old, const Range& next, double q, std::int64_t v) noexcept {
     for (std::int64_t u = next.lo; u < old.lo; ++u) at(u) = below_;
     const std::int64_t inner_hi = std::min(next.hi, old.hi + v);
     if (inner_hi >= next.lo) {
