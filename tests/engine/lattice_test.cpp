@@ -167,7 +167,7 @@ TEST(Lattice, MatchesTheMemoisedRecursionWithProbabilitiesExactlyZeroAndOne) {
         {"a third 0, a third 1, weights 1..5", 240, 1, 5, thirds},
         {"the top 60 certain", 200, -2, 3, top},
         {"the leaf and the 30 above it certain", 200, 1, 3, bottom},
-        {"runs of 0 and of 1", 240, -1, 4, runs},
+        {"runs of -0 and of 1", 240, -1, 4, runs},
     };
     std::mt19937_64 rng(63);
     for (const Certain& f : kCertain) {
@@ -181,7 +181,7 @@ TEST(Lattice, MatchesTheMemoisedRecursionWithProbabilitiesExactlyZeroAndOne) {
                 case thirds: q = i % 3 == 0 ? q : i % 3 == 1 ? 0.0 : 1.0; break;
                 case top: q = i < f.n - 60 ? q : i % 2 == 0 ? 0.0 : 1.0; break;
                 case bottom: q = i > 30 ? q : i % 2 == 0 ? 1.0 : 0.0; break;
-                case runs: q = i / 16 % 3 == 0 ? q : i / 16 % 3 == 1 ? 0.0 : 1.0; break;
+                case runs: q = i / 16 % 3 == 0 ? q : i / 16 % 3 == 1 ? -0.0 : 1.0; break;
             }
             p.push_back(q);
             w.push_back(steps(rng));
