@@ -1,6 +1,8 @@
-// Placing a call on the lattice of multiples of 2^grid: each double is read
-// once as an odd significand times a power of two (dyadic), and every
-// coordinate the programme uses is that significand shifted.
+// Placing a call on the lattice of multiples of 2^grid. Every double is read
+// through one decoder (dyadic), as an odd significand times a power of two;
+// the grid is the least of those exponents, and every coordinate the
+// programme uses is a significand shifted by its exponent's distance from
+// the grid.
 #pragma once
 
 #include "bit_operations.h"
