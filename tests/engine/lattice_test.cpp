@@ -128,12 +128,121 @@ TEST(Lattice, MatchesTheMemoisedRecursionAtLargeCounts) {
     }
 }
 
+// A row that outgrows the fixed one while it writes pieces out into its
+// segment moves to the grown row and finishes there. Three pieces kept, so
+// that they are written out all the time, and weights 11, 22 and 33, so
+// that each is 11 points or more: seeded so that one such write-out crosses
+// the fixed row's width and the grown row then holds the rest.
+TEST(Lattice, FinishesWritingPiecesOutInTheGrownRowWhenTheFixedOneFills) {
+    const int n = 359;
+    std::mt19937_64 rng(37);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::uniform_int_distribution<int> steps(1, 3);
+    std::vector<double> p, w;
+    double mean = 0;
+    for (int i = 0; i < n; ++i) {
+        p.push_back(unit(rng));
+        w.push_back(steps(rng) * 11.0);
+        mean += p.back() * w.back();
+    }
+    const double x = std::floor(mean);
+    double value;
+    engine::LatticeWork work;
+    ASSERT_TRUE(engine::evaluate_on_lattice_with_pieces(3, n, x, p.data(), w.data(), value, work));
+    EXPECT_TRUE(same_bits(value, MemoisedRecursion(p, w)(x))) << hex(value);
+}
+
+// Probabilities exactly 0 and 1 leave the row as it is or move it by the
+// weight, where every p is in [0, 1].
+TEST(Lattice, MatchesTheMemoisedRecursionWithProbabilitiesExactlyZeroAndOne) {
+    enum Layout { thirds, top, bottom, runs };
+    struct Certain {
+        const char* name;
+        int n;
+        int lo, hi;  // weights: integers in [lo, hi]
+        Layout layout;
+    };
+    const Certain kCertain[] = {
+        {"a third 0, a third 1, weights of either sign", 240, -3, 4, thirds},
+        {"a third 0, a third 1, weights 1..5", 240, 1, 5, thirds},
+        {"the top 60 certain", 200, -2, 3, top},
+        {"the leaf and the 30 above it certain", 200, 1, 3, bottom},
+        {"runs of -0 and of 1", 240, -1, 4, runs},
+    };
+    std::mt19937_64 rng(63);
+    for (const Certain& f : kCertain) {
+        std::uniform_real_distribution<double> unit(0, 1);
+        std::uniform_int_distribution<int> steps(f.lo, f.hi);
+        std::vector<double> p, w;
+        double mean = 0;
+        for (int i = 0; i < f.n; ++i) {
+            double q = unit(rng);
+            switch (f.layout) {
+                case thirds: q = i % 3 == 0 ? q : i % 3 == 1 ? 0.0 : 1.0; break;
+                case top: q = i < f.n - 60 ? q : i % 2 == 0 ? 0.0 : 1.0; break;
+                case bottom: q = i > 30 ? q : i % 2 == 0 ? 1.0 : 0.0; break;
+                case runs: q = i / 16 % 3 == 0 ? q : i / 16 % 3 == 1 ? -0.0 : 1.0; break;
+            }
+            p.push_back(q);
+            w.push_back(steps(rng));
+            mean += q * w.back();
+        }
+        MemoisedRecursion oracle(p, w);
+        // Thresholds across the whole distribution, the upper tail's pieces
+        // included.
+        double total = 0;
+        for (double v : w) total += std::abs(v);
+        for (int i = -4; i <= 24; ++i) {
+            const double x = std::floor(mean + i * total / 64);
+            double value;
+            engine::LatticeWork work;
+            ASSERT_TRUE(engine::evaluate_on_lattice_with_pieces(engine::kLatticeMaxPieces, f.n, x, p.data(), w.data(),
+                                                                value, work))
+                << f.name;
+            EXPECT_TRUE(same_bits(value, oracle(x))) << f.name << ", x = " << hex(x) << ": " << hex(value);
+        }
+    }
+}
+
+// One p outside [0, 1], the leaf's: its middle class is -inf, and a later
+// p of 0 or 1 multiplies -inf by 0, which is NaN where skipping or moving the
+// row would keep the other operand.
+TEST(Lattice, ComputesTheCertainCountsWhereAPIsOutsideTheUnitInterval) {
+    struct Outside {
+        const char* why;
+        double x;
+        double p[4], w[4];
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Outside kOutside[] = {
+        {"p = 0 reads -inf as its present operand", -1, {inf, 0.5, 0.25, 0}, {1, 2, 3, -1}},
+        {"p = 1 reads -inf as its absent operand", 5, {inf, 0.5, 0.25, 1}, {1, 2, 3, 6}},
+    };
+    for (const Outside& o : kOutside) {
+        double value;
+        ASSERT_TRUE(engine::evaluate_on_lattice(4, o.x, o.p, o.w, value)) << o.why;
+        EXPECT_TRUE(same_bits(value, literal_recursion(4, o.x, o.p, o.w))) << o.why << ": " << hex(value);
+    }
+}
+
+// Every count above the leaf certain: the row is only moved, never computed.
+TEST(Lattice, ComputesNoPointWhereEveryCountAboveTheLeafIsCertain) {
+    const double p[] = {0.25, 1, 0, 1, 1, 0, 0, 1};
+    const double w[] = {1, 2, -3, 1, 4, 2, -1, 3};
+    const double x = 10.5;  // the present weights above the leaf sum to 10: the leaf at 0.5, 1 - 0.25
+    double value;
+    engine::LatticeWork work;
+    ASSERT_TRUE(engine::evaluate_on_lattice_with_pieces(engine::kLatticeMaxPieces, 8, x, p, w, value, work));
+    EXPECT_TRUE(same_bits(value, literal_recursion(8, x, p, w))) << hex(value);
+    EXPECT_EQ(work.points, 0);
+}
+
 // The numeric window: with every p in [0, 1] only the points between the
 // saturated ends (+0 below, 1 and the band of pieces just under it above)
 // are computed. For the Poisson binomial at 20 000 variables the structural
-// window averages n/4 = 5 000 points a count; the numeric one is about 46
-// standard deviations of S at the top count (some 2 650) and narrower
-// below.
+// window averages n/4 = 5 000 points a count; the numeric one, some tens of
+// standard deviations of S (58 at the top count) and narrower below,
+// averages less than half of it.
 TEST(Lattice, ComputesOnlyBetweenTheSaturatedEndsWhenEveryPIsInTheUnitInterval) {
     const int n = 20000;
     std::mt19937_64 rng(7);
@@ -145,7 +254,7 @@ TEST(Lattice, ComputesOnlyBetweenTheSaturatedEndsWhenEveryPIsInTheUnitInterval) 
     engine::LatticeWork saturating;
     ASSERT_TRUE(engine::evaluate_on_lattice_with_pieces(engine::kLatticeMaxPieces, n, std::floor(mean), p.data(),
                                                         w.data(), value, saturating));
-    EXPECT_LT(saturating.points, std::int64_t{2000} * n);
+    EXPECT_LT(saturating.points, std::int64_t{2500} * n);
 }
 
 // The row's limits, at each and one past.

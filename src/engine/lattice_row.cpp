@@ -1,0 +1,204 @@
+#include "strict_arithmetic.h"
+
+#include "lattice_row.h"
+
+#include "row_in_place.h"
+#include "uniform_subtrees.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+// A count up, with q = p[k-1] and v the coordinate of w[k-1]:
+//
+//   V_k(u) = (1 - q)*V_{k-1}(u) + q*V_{k-1}(u - v).
+//
+// Every needed u < lo + min(0, v) has both operands below the segment, so
+// the constant takes one chain step (chain_step(c, q) = combine(q, c, c));
+// from hi + max(0, v) + 1 up both operands lie in the pieces, whose new
+// values change only at their starts s and s + v (PiecesAbove::step); in
+// between, the segment grown by |v| on one side, point by point.
+
+namespace tarnwick::engine::lattice {
+
+namespace {
+
+// [a, b] cut to the needed points. When nothing is left, an empty segment
+// (hi = lo - 1) placed so that every needed point keeps its side; this needs
+// a <= b + 1, which every segment built from a non-empty or such an empty
+// one satisfies (a step widens [lo, hi] by |v| >= 0).
+Range clamp_to_needed(std::int64_t a, std::int64_t b, const Range& needed) noexcept {
+    assert(a <= b + 1 && needed.lo <= needed.hi);
+    Range segment{std::max(a, needed.lo), std::min(b, needed.hi)};
+    if (segment.lo > segment.hi) {
+        segment.lo = needed.lo > b ? b + 1 : a;
+        segment.hi = segment.lo - 1;
+    }
+    return segment;
+}
+
+// Values from kBandFloor up may become pieces above the segment: the three
+// doubles 1 - 2^-52, 1 - 2^-53 and 1. Where every p is in [0, 1] rows are
+// non-decreasing and at most 1, and above the last exact 1.0 of a lower
+// count rounding holds the upper tail at 1 - j*2^-53 for small j over a
+// range of thresholds that grows with the count. A piece's value drifts
+// down by an ulp now and then as it is chained, below the band too; such a
+// piece goes back into the segment once it is short (kShortPiece), and past
+// their capacity the lowest pieces do. Any value may be a piece and any may
+// stay in the segment, so the floor changes what is computed where, never a
+// bit.
+constexpr double kBandFloor = 1 - 0x1p-52;
+
+// A piece below the band that covers fewer points than this goes back into
+// the segment: its points then cost less than carrying it would. The band's
+// values stay pieces whatever their length, or settle would take them back
+// at once. Which values are pieces changes no bit.
+constexpr std::int64_t kShortPiece = 256;
+
+}  // namespace
+
+bool Row::start(double p0, std::int64_t top_class, const Range& needed) noexcept {
+    const Range segment = clamp_to_needed(0, top_class - 1, needed);
+    if (segment.size() > capacity_) return fail(segment.size());
+    segment_ = segment;
+    origin_ = segment_.lo;
+    const double middle = 1 - p0;
+    for (std::int64_t u = segment_.lo; u <= segment_.hi; ++u) at(u) = middle;
+    below_ = 0;
+    above_.reset(segment_.hi + 1, 1.0);
+    return settle(needed);
+}
+
+bool Row::step(double q, std::int64_t v, const Range& needed) noexcept {
+    const Range old = segment_;
+    const Range next = clamp_to_needed(old.lo + std::min<std::int64_t>(0, v),
+                                       old.hi + std::max<std::int64_t>(0, v), needed);
+    assert(next.size() == 0 || (next.lo >= needed.lo && next.hi <= needed.hi));
+    if (next.size() > 0) {
+        if (!make_room(old, next, v)) return false;
+        assert(in_slots(next));
+        points_computed_ += next.size();
+        if (v >= 0) {
+            descend(old, next, q, v);
+        } else {
+            ascend(old, next, q, v);
+        }
+    }
+    above_.step(q, v, old.hi + std::max<std::int64_t>(0, v) + 1);
+    segment_ = next;
+    below_ = chain_step(below_, q);
+    return settle(needed);
+}
+
+void Row::move_to(double* slots, std::int64_t capacity) noexcept {
+    assert(capacity >= segment_.size());
+    const std::int64_t origin = segment_.lo - (capacity - segment_.size()) / 2;
+    if (segment_.size() > 0) {
+        std::memcpy(slots + (segment_.lo - origin), slots_ + (segment_.lo - origin_),
+                    static_cast<std::size_t>(segment_.size()) * sizeof(double));
+    }
+    slots_ = slots;
+    capacity_ = capacity;
+    origin_ = origin;
+}
+
+// Keeps the values stored on `keep` and makes room for all of `span` at one
+// origin; when `span` would leave the slots, the kept values move to the
+// middle of the slots (once every (capacity - width) / 2 points of drift).
+bool Row::hold(const Range& keep, const Range& span) noexcept {
+    assert(in_slots(keep) && (keep.size() == 0 || (keep.lo >= span.lo && keep.hi <= span.hi)));
+    if (span.lo - origin_ >= 0 && span.hi - origin_ < capacity_) return true;
+    if (span.size() > capacity_) return fail(span.size());
+    const std::int64_t origin = span.lo - (capacity_ - span.size()) / 2;
+    if (keep.size() > 0) {
+        std::memmove(slots_ + (keep.lo - origin), slots_ + (keep.lo - origin_),
+                     static_cast<std::size_t>(keep.size()) * sizeof(double));
+    }
+    origin_ = origin;
+    return true;
+}
+
+// The old values a step reads and the new ones it writes share one origin.
+// The values read lie on the old segment, which is in the slots, so when
+// the new segment is too, so is all that the step touches.
+inline bool Row::make_room(const Range& old, const Range& next, std::int64_t v) noexcept {
+    if (in_slots(next)) return true;
+    const Range read{std::max(old.lo, next.lo - std::max<std::int64_t>(0, v)),
+                     std::min(old.hi, next.hi - std::min<std::int64_t>(0, v))};
+    return hold(read, read.size() == 0 ? next : Range{std::min(read.lo, next.lo), std::max(read.hi, next.hi)});
+}
+
+// v >= 0 reads u and u - v <= u: in place from the top down, every read
+// comes before the write of its slot. next.lo >= old.lo and
+// next.hi <= old.hi + v, so u is on the old segment or above it, where
+// V_{k-1} is first written out from the pieces, and u - v <= old.hi is on
+// the old segment or below it, where it is the constant: from inner_lo up
+// both operands are in the slots.
+inline void Row::descend(const Range& old, const Range& next, double q, std::int64_t v) noexcept {
+    for (std::int64_t u = old.hi + 1; u <= next.hi; ++u) at(u) = above_.at(u);
+    const std::int64_t inner_lo = std::max(next.lo, old.lo + v);
+    if (next.hi >= inner_lo) {
+        combine_downward_in_place(q, &at(next.hi), static_cast<std::ptrdiff_t>(next.hi - inner_lo + 1),
+                                  static_cast<std::ptrdiff_t>(v));
+    }
+    for (std::int64_t u = std::min(inner_lo - 1, next.hi); u >= next.lo; --u) at(u) = combine(q, at(u), below_);
+}
+
+// v < 0 reads u and u - v > u: in place from the bottom up. next.hi <= old.hi
+// and next.lo >= old.lo + v, so u is on the old segment or below it, where
+// the constant is first written out, and u - v >= old.lo is on the old
+// segment or above it, in the pieces: up to inner_hi both operands are in
+// the slots.
+inline void Row::ascend(const Range& old, const Range& next, double q, std::int64_t v) noexcept {
+    for (std::int64_t u = next.lo; u < old.lo; ++u) at(u) = below_;
+    const std::int64_t inner_hi = std::min(next.hi, old.hi + v);
+    if (inner_hi >= next.lo) {
+        combine_upward_in_place(q, &at(next.lo), static_cast<std::ptrdiff_t>(inner_hi - next.lo + 1),
+                                static_cast<std::ptrdiff_t>(-v));
+    }
+    for (std::int64_t u = std::max(inner_hi + 1, next.lo); u <= next.hi; ++u) {
+        at(u) = combine(q, at(u), above_.at(u - v));
+    }
+}
+
+bool Row::lowest_piece_is_short_and_below_the_band() const noexcept {
+    return above_.count() > 1 && !(above_.lowest_value() >= kBandFloor) &&
+           above_.lowest_end() - above_.lowest_start() < kShortPiece;
+}
+
+// Back to the representation's rules after a step: pieces only up to the
+// needed points, at most their capacity and none short below the band (the
+// lowest written out into the segment), the lowest starting just above the
+// segment. Then the segment's bottom values that equal the value below join
+// it, and its top values join the pieces while they equal the lowest piece
+// or lie in the band from kBandFloor up.
+bool Row::settle(const Range& needed) noexcept {
+    settled_ = false;
+    above_.drop_above(needed.hi);
+    above_.extend_down_to(segment_.hi + 1);
+    while (above_.count() > above_.capacity() || lowest_piece_is_short_and_below_the_band()) {
+        const Range grown{segment_.lo, above_.lowest_end() - 1};
+        if (!hold(segment_, grown)) return false;
+        for (std::int64_t u = segment_.hi + 1; u <= grown.hi; ++u) at(u) = above_.lowest_value();
+        segment_ = grown;
+        above_.pop_lowest();
+    }
+    while (segment_.lo <= segment_.hi && same_bits(at(segment_.lo), below_)) ++segment_.lo;
+    while (segment_.lo <= segment_.hi) {
+        const double top = at(segment_.hi);
+        if (same_bits(top, above_.lowest_value())) {
+            above_.extend_down_to(segment_.hi);
+        } else if (top >= kBandFloor && !above_.full()) {
+            above_.push_lowest(segment_.hi, top);
+        } else {
+            break;
+        }
+        --segment_.hi;
+    }
+    assert(in_slots(segment_) && above_.lowest_start() == segment_.hi + 1 && above_.ascending());
+    assert(above_.count() <= above_.capacity());
+    settled_ = true;
+    return true;
+}
+
+}  // namespace tarnwick::engine::lattice

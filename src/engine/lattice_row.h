@@ -1,0 +1,93 @@
+// One count of the sweep: V_k on an explicit segment of slots, a constant
+// below it and the pieces above it.
+#pragma once
+
+#include "lattice_pieces.h"
+
+#include <cassert>
+#include <cstdint>
+
+namespace tarnwick::engine::lattice {
+
+struct Range {
+    std::int64_t lo, hi;  // empty when lo > hi
+    std::int64_t size() const noexcept { return lo > hi ? 0 : hi - lo + 1; }
+};
+
+// V_k at slots[u - origin] for u on the segment, `below` for every needed u
+// under it, the pieces from just above it up. Ends whose bits equal their
+// neighbour join it (settle): a statement about bits that were computed,
+// exact for any input.
+class Row {
+public:
+    Row(double* slots, std::int64_t capacity, int pieces) noexcept
+        : slots_(slots), capacity_(capacity), above_(pieces) {}
+
+    // Count 1 on the needed points: 0 below 0, 1 - p0 on [0, top_class), 1 above.
+    bool start(double p0, std::int64_t top_class, const Range& needed) noexcept;
+
+    // V_{k-1} -> V_k for probability q and weight coordinate v; false, with
+    // points_needed() set, when the segment outgrows the slots: before
+    // anything changed, or with the row left to settle (settled() false).
+    bool step(double q, std::int64_t v, const Range& needed) noexcept;
+
+    // Back to the representation's rules after a step (see lattice_row.cpp).
+    bool settle(const Range& needed) noexcept;
+    bool settled() const noexcept { return settled_; }
+
+    // The segment's values copied into `capacity` new slots, which the row
+    // uses from then on.
+    void move_to(double* slots, std::int64_t capacity) noexcept;
+
+    // V_k(u) = V_{k-1}(u - v) everywhere but below the segment, where the
+    // constant stays: the same slots under an origin moved by v.
+    void relabel(std::int64_t v) noexcept {
+        origin_ += v;
+        segment_ = {segment_.lo + v, segment_.hi + v};
+        above_.relabel(v);
+    }
+
+    double value(std::int64_t u) const noexcept {
+        if (u < segment_.lo) return below_;
+        if (u > segment_.hi) return above_.at(u);
+        assert(u - origin_ >= 0 && u - origin_ < capacity_);
+        return slots_[u - origin_];
+    }
+
+    // After a failure: the slots a row would have needed.
+    std::int64_t points_needed() const noexcept { return needed_; }
+
+    std::int64_t points_computed() const noexcept { return points_computed_; }
+
+private:
+    double& at(std::int64_t u) noexcept {
+        assert(u - origin_ >= 0 && u - origin_ < capacity_);
+        return slots_[u - origin_];
+    }
+
+    bool fail(std::int64_t points) noexcept {
+        needed_ = points;
+        return false;
+    }
+
+    bool hold(const Range& keep, const Range& span) noexcept;
+    bool make_room(const Range& old, const Range& next, std::int64_t v) noexcept;
+    void descend(const Range& old, const Range& next, double q, std::int64_t v) noexcept;
+    void ascend(const Range& old, const Range& next, double q, std::int64_t v) noexcept;
+    bool lowest_piece_is_short_and_below_the_band() const noexcept;
+    bool in_slots(const Range& range) const noexcept {
+        return range.size() == 0 || (range.lo - origin_ >= 0 && range.hi - origin_ < capacity_);
+    }
+
+    double* slots_;
+    std::int64_t capacity_;
+    std::int64_t origin_ = 0;
+    std::int64_t needed_ = 0;
+    std::int64_t points_computed_ = 0;
+    Range segment_{0, -1};
+    double below_ = 0;
+    bool settled_ = true;
+    PiecesAbove above_;
+};
+
+}  // namespace tarnwick::engine::lattice
