@@ -287,8 +287,12 @@ struct SparseFamily {
     void (*make)(Case& c, std::mt19937_64& rng);  // sets w and x, and p where it differs
 };
 
+std::size_t index_below(std::mt19937_64& rng, std::size_t bound) {
+    return static_cast<std::size_t>(rng() % bound);
+}
+
 double one_of(std::mt19937_64& rng, std::initializer_list<double> values) {
-    return values.begin()[rng() % values.size()];
+    return values.begin()[index_below(rng, values.size())];
 }
 
 void weights_k_over(Case& c, std::mt19937_64& rng, int denominator, int largest) {
@@ -308,7 +312,7 @@ void outlier_at(Case& c, std::size_t i) {
 
 void weights_of_one_but(Case& c, std::mt19937_64& rng, double odd) {
     for (double& v : c.w) v = 1;
-    c.w[1 + rng() % (c.w.size() - 1)] = odd;
+    c.w[1 + index_below(rng, c.w.size() - 1)] = odd;
     c.x = std::floor(mean_of(c.p, std::vector<double>(c.w.size(), 1.0))) + 0.5;
 }
 
@@ -349,7 +353,7 @@ const SparseFamily kSparseFamilies[] = {
     {"integers 1..5 and three weights near 10^6 anywhere", 520,
      [](Case& c, std::mt19937_64& r) {
          integers_one_to_five(c, r);
-         for (double outlier : {999983.0, 1000003.0, 1000033.0}) c.w[r() % c.w.size()] = outlier;
+         for (double outlier : {999983.0, 1000003.0, 1000033.0}) c.w[index_below(r, c.w.size())] = outlier;
          c.x = std::floor(mean_of(c.p, c.w));
      }},
     {"integers 1..5, an outlier at the top", 300,
@@ -374,7 +378,7 @@ const SparseFamily kSparseFamilies[] = {
      [](Case& c, std::mt19937_64& r) {
          weights_k_over(c, r, 10, 10);
          c.x = std::floor(10 * mean_of(c.p, c.w)) / 10 + 0.05;
-         for (double odd : {kInf, -kInf, kNaN}) c.w[1 + r() % (c.w.size() - 1)] = odd;
+         for (double odd : {kInf, -kInf, kNaN}) c.w[1 + index_below(r, c.w.size() - 1)] = odd;
      }},
     {"weights k/10, a third of p exactly 0 and a third exactly 1", 66,
      [](Case& c, std::mt19937_64& r) {
