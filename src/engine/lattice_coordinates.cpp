@@ -2,6 +2,8 @@
 
 #include "lattice_coordinates.h"
 
+#include "arithmetic.h"
+
 #include <algorithm>
 
 namespace tarnwick::engine::lattice {
@@ -78,7 +80,7 @@ bool place_on_lattice(int n, double x, const double* p, const double* w, int pie
             case Certainty::uncertain: (u > 0 ? problem.positive_above : problem.negative_above) += u; break;
         }
     }
-    problem.top_class = ceiling_coordinate(w[0] > 0 ? w[0] : 0.0, problem.grid);
+    problem.top_class = ceiling_coordinate(top_class_start(w[0]), problem.grid);
     return true;
 }
 

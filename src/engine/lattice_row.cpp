@@ -62,10 +62,10 @@ bool Row::start(double p0, std::int64_t top_class, const Range& needed) noexcept
     if (segment.size() > capacity_) return fail(segment.size());
     segment_ = segment;
     origin_ = segment_.lo;
-    const double middle = 1 - p0;
+    const double middle = leaf_middle(p0);
     for (std::int64_t u = segment_.lo; u <= segment_.hi; ++u) at(u) = middle;
-    below_ = 0;
-    above_.reset(segment_.hi + 1, 1.0);
+    below_ = kLeafBelow;
+    above_.reset(segment_.hi + 1, kLeafTop);
     return settle(needed);
 }
 
