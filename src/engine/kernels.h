@@ -4,9 +4,11 @@
 // *_lanes.inc files); a table borrows a narrower set's kernel where its own
 // set adds none. Every entry returns the recursion's bits, NaN payloads
 // included, and raises the invalid flag only where the recursion does: as
-// written, the dense and row kernels compute nothing but the recursion's
-// own operations on its own operands (and 1 - 1, 1 - 0), the walk's blocks
-// also their lookups' bucket arithmetic, which is never NaN (step_table.h).
+// written, the row kernels compute nothing but the recursion's own
+// operations on its own operands, the dense blocks also a leaf's product
+// for each class, once per block, only where it raises neither the invalid
+// nor the overflow flag (dense_block_lanes.inc), the walk's blocks also
+// their lookups' bucket arithmetic, which is never NaN (step_table.h).
 // (The build's default floating-point model lets a compiler compute an
 // operation ahead of the branch that guards it; for a signalling NaN's flag,
 // clang does.)

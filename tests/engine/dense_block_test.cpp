@@ -97,16 +97,17 @@ TEST_P(DenseKernel, MatchesTheLiteralRecursionOnPatternsAtEveryCount) {
 }
 
 // The invalid flag (0 * inf, inf - inf) marks an operation with no defined
-// result. A kernel that computed what the recursion does not, a lane
-// pairing children that are not siblings or a leaf product of a class no
-// leaf is in, could raise it where the recursion raises none. (Not tested
-// with signalling NaNs: the compilers' default floating-point model lets
-// them compute 1 - p[0] ahead of the leaf's comparisons, and clang does.)
-bool raises_invalid(const std::function<double()>& evaluate) {
+// result, the overflow flag a finite one rounded to infinity. A kernel that
+// computed what the recursion does not, a lane pairing children that are
+// not siblings or a leaf product of a class no leaf is in, could raise them
+// where the recursion raises neither. (Not tested with signalling NaNs: the
+// compilers' default floating-point model lets them compute 1 - p[0] ahead
+// of the leaf's comparisons, and clang does.)
+int raised_flags(const std::function<double()>& evaluate) {
     std::feclearexcept(FE_ALL_EXCEPT);
     volatile double result = evaluate();
     static_cast<void>(result);
-    return std::fetestexcept(FE_INVALID) != 0;
+    return std::fetestexcept(FE_INVALID | FE_OVERFLOW);
 }
 
 // Variables 0 and 1 as given, then p = 0.5 and w = 0, but for p = 1 and
@@ -125,6 +126,11 @@ const FlagFamily kFlagFamilies[] = {
     {"q = 1 at each level over an absent child of 0 and a present one of inf", 16, -1e300, 1e300, 10, 2, true},
     // Leaves 1 (at 11) and 1 - 2 = -1 (at 9), never 0: -inf * 1 + inf * -1.
     {"infinite p[1] where no leaf is below zero: no factor times 0", 11, 2, kInf, 10, 2, false},
+    // With w[0] = 0 every leaf at a number is 0 or 1, never 1 - p[0].
+    {"1 - p[1] = 0 and an infinite 1 - p[0] where no leaf is in the middle: no 0 * inf", 1, -kInf, 1, 0, 2,
+     false},
+    {"factors of 1e300 and 1 - p[0] = 1e300 where no leaf is in the middle: no product overflows", 1, -1e300,
+     1e300, 0, 2, false},
 };
 
 Case flag_case(const FlagFamily& family, int n, int j) {
@@ -148,12 +154,12 @@ std::vector<Case> flag_cases(const FlagFamily& family) {
     return cases;
 }
 
-TEST_P(DenseKernel, RaisesTheInvalidFlagOnlyWhereTheRecursionDoes) {
+TEST_P(DenseKernel, RaisesInvalidOrOverflowOnlyWhereTheRecursionDoes) {
     for (const FlagFamily& family : kFlagFamilies) {
         for (const Case& c : flag_cases(family)) {
-            const bool recursion_raises = raises_invalid([&] { return expected_for(c); });
-            EXPECT_FALSE(raises_invalid([&] { return evaluate(c); }) && !recursion_raises) << family.why << "\n"
-                                                                                            << describe(c);
+            const int recursion_raises = raised_flags([&] { return expected_for(c); });
+            EXPECT_EQ(raised_flags([&] { return evaluate(c); }) & ~recursion_raises, 0) << family.why << "\n"
+                                                                                         << describe(c);
             EXPECT_TRUE(same_bits(evaluate(c), expected_for(c))) << family.why << "\n" << describe(c);
         }
     }
