@@ -145,12 +145,14 @@ double through_step_tables(int n, double x, const double* p, const double* w) no
                                          : through_step_tables<kStepTableCapacity>(n, x, p, w);
 }
 
-// Weights that are not finite: the rows hold the finite thresholds and the
-// values at the others beside them; where they do not fit, every leaf.
+// Weights that are not finite: the lattice or the rows hold the finite
+// thresholds and the values at the others beside them; where neither fits,
+// every leaf.
 double with_weights_not_finite(int n, double x, const double* p, const double* w) noexcept {
+    double value;
+    if (evaluate_on_lattice(n, x, p, w, value)) return value;
     const WhenDoubling doubling = n <= kDenseBeforeTables ? WhenDoubling::give_up : WhenDoubling::go_on;
     const int slots = n <= kSmallCount ? kStepRowsFirstSlots : kStepRowsMaxSlots;
-    double value;
     if (evaluate_in_step_rows(n, x, p, w, doubling, slots, value)) return value;
     return enumerate_densely(n, x, p, w);
 }

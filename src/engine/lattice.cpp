@@ -4,6 +4,7 @@
 
 #include "lattice_coordinates.h"
 #include "lattice_row.h"
+#include "special_thresholds.h"
 #include "stack_allocation.h"
 
 #include <algorithm>
@@ -25,7 +26,11 @@
 // certainly present ones (below; without certain variables C_k = 0 and every
 // variable is uncertain). N_k is never empty, and the points a count reads
 // are needed a count lower: N_k and N_k - v for an uncertain variable, N_k
-// alone for one certainly absent, N_k - v for one certainly present.
+// alone for one certainly absent, N_k - v for one certainly present. A
+// weight that is +inf, -inf or NaN sends every finite threshold to one that
+// is not, where the subtree has one value (special_thresholds.h): it counts
+// in none of the sums, and its count combines every value of the row with
+// that one, N_k needed alone.
 //
 // The live window. The row keeps V_k on a segment between a constant below
 // and pieces above (lattice_row.h), and a computed end whose bits equal its
@@ -74,7 +79,8 @@ public:
           row_(row),
           positive_above_(problem.positive_above),
           negative_above_(problem.negative_above),
-          present_above_(problem.present_above) {}
+          present_above_(problem.present_above),
+          specials_(problem.p[0], problem.w[0]) {}
 
     // True, with the root's value read while the row's slots live, when
     // every count is done; false when the row outgrew its slots.
@@ -84,7 +90,9 @@ public:
             next_count_ = 2;
         }
         for (; next_count_ <= problem_.n; ++next_count_) {
-            if (!count_up(problem_.p[next_count_ - 1], problem_.w[next_count_ - 1])) return false;
+            const double q = problem_.p[next_count_ - 1], w = problem_.w[next_count_ - 1];
+            if (!count_up(q, w)) return false;
+            if (problem_.weights_not_finite) specials_.step_up(q, w);
         }
         assert(positive_above_ == 0 && negative_above_ == 0 && present_above_ == 0);
         result_ = row_.value(problem_.root);
@@ -101,6 +109,11 @@ private:
 
     // The sums above move on only once the count is done.
     bool count_up(double q, double w) noexcept {
+        if (!std::isfinite(w)) {
+            const double present = specials_.value(SpecialThresholds::finite_minus(w));
+            const Range next = needed(positive_above_, negative_above_);
+            return row_.settled() ? row_.combine_with(q, present, next) : row_.settle(next);
+        }
         const lattice::Certainty certainty = lattice::certainty(problem_, q);
         if (certainty == lattice::Certainty::absent) return true;
         const std::int64_t v = lattice::known_coordinate(w, problem_.grid);
@@ -122,6 +135,7 @@ private:
     const Problem& problem_;
     Row& row_;
     std::int64_t positive_above_, negative_above_, present_above_;
+    SpecialThresholds specials_;  // stepped only where some weight is not finite
     int next_count_ = 1;
     double result_ = 0;
 };

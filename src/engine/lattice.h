@@ -34,8 +34,8 @@ inline constexpr int kLatticeGrowsAbove = 24;
 inline constexpr int kLatticeMaxPieces = 512;
 
 // Sets result and returns true when the inputs lie on a lattice whose live
-// window fits; returns false, having set nothing, otherwise. Needs n >= 2,
-// finite weights and a finite threshold.
+// window fits; returns false, having set nothing, otherwise. Needs n >= 2
+// and a finite threshold; a weight above w[0] may be +inf, -inf or NaN.
 TARNWICK_NOINLINE bool evaluate_on_lattice(int n, double x, const double* p, const double* w,
                                          double& result) noexcept;
 

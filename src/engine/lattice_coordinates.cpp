@@ -3,8 +3,10 @@
 #include "lattice_coordinates.h"
 
 #include "arithmetic.h"
+#include "certain_variables.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarnwick::engine::lattice {
 
@@ -50,26 +52,25 @@ int common_grid(int n, double x, const double* w) noexcept {
         if (parts.significand != 0) grid = std::min(grid, parts.exponent);
     };
     include(x);
-    for (int j = 1; j < n; ++j) include(w[j]);
-    return grid == 1024 ? 0 : grid;
-}
-
-// Ordered comparisons, so a NaN is outside.
-bool every_p_in_unit_interval(int n, const double* p) noexcept {
-    for (int i = 0; i < n; ++i) {
-        if (!(p[i] >= 0 && p[i] <= 1)) return false;
+    for (int j = 1; j < n; ++j) {
+        if (std::isfinite(w[j])) include(w[j]);
     }
-    return true;
+    return grid == 1024 ? 0 : grid;
 }
 
 }  // namespace
 
 // 2^970 keeps every lattice point of magnitude <= 2^53 below overflow.
 bool place_on_lattice(int n, double x, const double* p, const double* w, int pieces, Problem& problem) noexcept {
-    problem = {n, p, w, common_grid(n, x, w), 0, 0, 0, 0, 0, pieces, every_p_in_unit_interval(n, p)};
+    problem = {n, p, w, common_grid(n, x, w), 0, 0, 0, 0, 0, pieces, probabilities_in_unit_interval(n, p), false};
+    if (!std::isfinite(w[0])) return false;
     if (problem.grid > 970 || !coordinate(x, problem.grid, problem.root)) return false;
     std::int64_t magnitude = problem.root < 0 ? -problem.root : problem.root;
     for (int j = 1; j < n; ++j) {
+        if (!std::isfinite(w[j])) {
+            problem.weights_not_finite = true;
+            continue;
+        }
         std::int64_t u;
         if (!coordinate(w[j], problem.grid, u)) return false;
         magnitude += u < 0 ? -u : u;

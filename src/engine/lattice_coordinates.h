@@ -67,6 +67,10 @@ struct Problem {
     std::int64_t positive_above, negative_above, present_above;
     int pieces;  // kept above a row's segment at most
     bool unit_interval;  // every p[i] in [0, 1] (-0 included)
+    // Some w[1..n-1] is +inf, -inf or NaN: it sends every finite threshold
+    // off the lattice (special_thresholds.h), counts in no sum above, and
+    // its variable combines the row with one value.
+    bool weights_not_finite;
 };
 
 enum class Certainty { absent, present, uncertain };
@@ -78,8 +82,8 @@ inline Certainty certainty(const Problem& problem, double q) noexcept {
     return Certainty::uncertain;
 }
 
-// Whether x and w[1..n-1] lie on one lattice within 2^53 points; fills
-// `problem` when they do.
+// Whether x and the finite among w[1..n-1] lie on one lattice within 2^53
+// points, w[0] being finite; fills `problem` when they do.
 bool place_on_lattice(int n, double x, const double* p, const double* w, int pieces, Problem& problem) noexcept;
 
 }  // namespace tarnwick::engine::lattice

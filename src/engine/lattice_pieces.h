@@ -92,6 +92,20 @@ public:
         assert(ascending());
     }
 
+    // Every piece's value combined, as the absent child, with one present
+    // value; pieces left equal to the one below join it.
+    void combine_with(double q, double present) noexcept {
+        int kept = 0;
+        for (int i = 0; i < count_; ++i) {
+            const double value = combine(q, value_[i], present);
+            if (kept > 0 && same_bits(value_[kept - 1], value)) continue;
+            start_[kept] = start_[i];
+            value_[kept] = value;
+            ++kept;
+        }
+        count_ = kept;
+    }
+
     // Every piece moved up by v: the step function u -> f(u - v).
     void relabel(std::int64_t v) noexcept {
         for (int i = 0; i < count_; ++i) start_[i] += v;

@@ -166,6 +166,13 @@ bool Row::lowest_piece_is_short_and_below_the_band() const noexcept {
            above_.lowest_end() - above_.lowest_start() < kShortPiece;
 }
 
+bool Row::combine_with(double q, double present, const Range& needed) noexcept {
+    for (std::int64_t u = segment_.lo; u <= segment_.hi; ++u) at(u) = combine(q, at(u), present);
+    below_ = combine(q, below_, present);
+    above_.combine_with(q, present);
+    return settle(needed);
+}
+
 // Back to the representation's rules after a step: pieces only up to the
 // needed points, at most their capacity and none short below the band (the
 // lowest written out into the segment), the lowest starting just above the

@@ -31,6 +31,11 @@ public:
     // anything changed, or with the row left to settle (settled() false).
     bool step(double q, std::int64_t v, const Range& needed) noexcept;
 
+    // V_k(u) = combine(q, V_{k-1}(u), present) at every needed u: a weight
+    // that is not finite, whose present child has one value at every finite
+    // threshold. Returns as step does.
+    bool combine_with(double q, double present, const Range& needed) noexcept;
+
     // Back to the representation's rules after a step (see lattice_row.cpp).
     bool settle(const Range& needed) noexcept;
     bool settled() const noexcept { return settled_; }

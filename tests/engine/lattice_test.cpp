@@ -204,6 +204,46 @@ TEST(Lattice, MatchesTheMemoisedRecursionWithProbabilitiesExactlyZeroAndOne) {
     }
 }
 
+// A weight of +inf, -inf or NaN sends every finite threshold off the
+// lattice: its count combines the whole row with one value. Integer weights
+// of either sign around it, probabilities exactly 0 and 1 among the rest,
+// and two of them at once.
+TEST(Lattice, MatchesTheMemoisedRecursionWithWeightsThatAreNotFinite) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
+    struct Odd {
+        const char* name;
+        std::vector<double> weights;  // placed at random positions above the leaf
+        bool certain;                 // a third of p exactly 0, a third exactly 1
+    };
+    const Odd kOdd[] = {
+        {"+inf", {kInf}, false}, {"-inf", {-kInf}, false}, {"NaN", {kNaN}, false},
+        {"+inf and -inf", {kInf, -kInf}, false}, {"-inf and NaN, certain variables", {-kInf, kNaN}, true},
+    };
+    std::mt19937_64 rng(64);
+    for (const Odd& f : kOdd) {
+        std::uniform_real_distribution<double> unit(0, 1);
+        std::uniform_int_distribution<int> steps(-1, 3);
+        const int n = 150;
+        std::vector<double> p, w;
+        double mean = 0;
+        for (int i = 0; i < n; ++i) {
+            const double q = unit(rng);
+            p.push_back(f.certain && i % 3 != 0 ? (i % 3 == 1 ? 0.0 : 1.0) : q);
+            w.push_back(steps(rng));
+            mean += p.back() * w.back();
+        }
+        for (double odd : f.weights) w[1 + static_cast<std::size_t>(rng() % (n - 1))] = odd;
+        MemoisedRecursion oracle(p, w);
+        for (int i = -3; i <= 3; ++i) {
+            const double x = std::floor(mean) + 4 * i;
+            double value;
+            ASSERT_TRUE(engine::evaluate_on_lattice(n, x, p.data(), w.data(), value)) << f.name;
+            EXPECT_TRUE(same_bits(value, oracle(x))) << f.name << ", x = " << hex(x) << ": " << hex(value);
+        }
+    }
+}
+
 // One p outside [0, 1], the leaf's: its middle class is -inf, and a later
 // p of 0 or 1 multiplies -inf by 0, which is NaN where skipping or moving the
 // row would keep the other operand.

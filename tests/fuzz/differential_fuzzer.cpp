@@ -95,8 +95,8 @@ bool finite_weights(const Case& c) {
     return true;
 }
 
-// Those that take any weights: the rows at a finite threshold, the three
-// classes of threshold at one that is not.
+// Those that take any weights: the rows and the lattice at a finite
+// threshold, the three classes of threshold at one that is not.
 void check_strategies_for_any_weights(const Case& c, double expected) {
     const double* p = c.p.data();
     const double* w = c.w.data();
@@ -109,6 +109,9 @@ void check_strategies_for_any_weights(const Case& c, double expected) {
     if (c.n >= 2 && engine::evaluate_in_step_rows(c.n, c.x, p, w, engine::WhenDoubling::go_on,
                                                   engine::kStepRowsMaxSlots, value)) {
         require_same_bits("the step rows", value, expected, c);
+    }
+    if (c.n >= 2 && engine::evaluate_on_lattice(c.n, c.x, p, w, value)) {
+        require_same_bits("the lattice programme", value, expected, c);
     }
 }
 
@@ -123,9 +126,6 @@ void check_each_strategy(const Case& c, double expected, unsigned split) {
     for (int k = 2; k <= c.n; ++k) level = engine::next_level(level, p[k - 1], w[k - 1]);
     double value;
     if (engine::uniform_value(level, c.x, value)) require_same_bits("a uniform subtree", value, expected, c);
-    if (c.n >= 2 && std::isfinite(c.x) && engine::evaluate_on_lattice(c.n, c.x, p, w, value)) {
-        require_same_bits("the lattice programme", value, expected, c);
-    }
     engine::StoredStepTable<engine::kStepTableCapacity> stored;
     engine::StepTable& table = stored.table;
     table.build(c.n, p, w, engine::ReachableThresholds(c.n, c.x, w));
