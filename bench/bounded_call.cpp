@@ -144,8 +144,7 @@ BoundedOutcome run_in_child(const std::function<void(const std::function<void(co
     const auto budget = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(budget_seconds));
     Message message{};
     if (!read_message(fds[0], start + budget, message)) {
-        outcome.out_of_time = seconds_since(start) >= budget_seconds;
-        outcome.measured.failure = reap(pid, outcome.out_of_time, budget_seconds);
+        outcome.measured.failure = reap(pid, seconds_since(start) >= budget_seconds, budget_seconds);
         close(fds[0]);
         return outcome;
     }

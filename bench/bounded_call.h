@@ -15,7 +15,6 @@ namespace tarnwick::bench {
 struct BoundedOutcome {
     Measured measured;  // seconds, or the failure: "> budget", the signal, "out of memory"
     std::optional<double> subtrees;
-    bool out_of_time = false;
 };
 
 // The median of repeated calls where the first returns within the budget

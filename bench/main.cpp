@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -168,8 +167,10 @@ struct Companions {
 // companions that fit their budgets side by side, batch by batch.
 Row measure(const Scenario& scenario, int n, Side& reference, Side& library, const Companions& companions) {
     const Inputs in = scenario.make(n);
-    Row row{scenario.name, n, in.x, {}, {}, {}, {}, {}, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-            std::nullopt, std::nullopt};
+    Row row;
+    row.scenario = scenario.name;
+    row.n = n;
+    row.x = in.x;
     if (reference.fits(n)) {
         const Timing timing = time_evaluation(reference.evaluation(), in, n, kMinTotalSeconds);
         reference.add(n, timing);
@@ -198,35 +199,20 @@ std::optional<double> growth(std::optional<double> a, std::optional<double> b, s
     return std::log(*b / *a) / std::log(*m / *l);
 }
 
-// One count of a bounded scenario. A side that ran out of time at a smaller
-// count of the scenario is not started again (the families grow with n).
-class BoundedSide {
-public:
-    explicit BoundedSide(std::function<BoundedOutcome(const Inputs&, int)> call) : call_(std::move(call)) {}
-
-    void start_scenario() { out_of_time_ = false; }
-
-    std::optional<double> measure(const Inputs& in, int n, Measured& into) {
-        if (out_of_time_) return std::nullopt;
-        BoundedOutcome outcome = call_(in, n);
-        out_of_time_ = outcome.out_of_time;
-        into = outcome.measured;
-        return outcome.subtrees;
-    }
-
-private:
-    std::function<BoundedOutcome(const Inputs&, int)> call_;
-    bool out_of_time_ = false;
-};
-
-Row measure_bounded(const Scenario& scenario, int n, BoundedSide& library, BoundedSide* baseline,
-                    BoundedSide& memoised, const std::optional<Row>& previous) {
+// One count of a bounded scenario: the library, the baseline (when there is
+// one) and the memoised reference, each in a child process of its own.
+Row measure_bounded(const Scenario& scenario, int n, const Options& options, Evaluation baseline,
+                    const std::optional<Row>& previous) {
     const Inputs in = scenario.make(n);
-    Row row{scenario.name, n, in.x, {}, {}, {}, {}, {}, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-            std::nullopt, std::nullopt};
-    library.measure(in, n, row.library);
-    if (baseline != nullptr) baseline->measure(in, n, row.baseline);
-    row.subtrees = memoised.measure(in, n, row.memoised);
+    Row row;
+    row.scenario = scenario.name;
+    row.n = n;
+    row.x = in.x;
+    row.library = time_bounded(&subr, in, n, options.library_budget, kBoundedStackBytes).measured;
+    if (baseline != nullptr) row.baseline = time_bounded(baseline, in, n, options.library_budget, kBoundedStackBytes).measured;
+    const BoundedOutcome memoised = memoised_bounded(in, options.reference_budget);
+    row.memoised = memoised.measured;
+    row.subtrees = memoised.subtrees;
     if (previous) {
         const std::optional<double> n0 = previous->n, n1 = n;
         row.library_exponent = growth(previous->library.seconds, row.library.seconds, n0, n1);
@@ -237,9 +223,10 @@ Row measure_bounded(const Scenario& scenario, int n, BoundedSide& library, Bound
     return row;
 }
 
-// Exits with a message when the plain row differs from the literal recursion
-// on a small case: integer weights 0...4, p in [0, 1] with both ends, every
-// integer x from below 0 to above the total.
+// False, after a message on stderr, when the plain row differs from the
+// literal recursion on a small case: integer weights 0...4 (0 among them), p
+// in [0, 1] with both ends (the runs a row trims), every integer x from
+// below 0 to above the total.
 bool plain_row_matches_literal_recursion() {
     std::mt19937_64 engine(20);
     for (int n = 1; n <= 10; ++n) {
@@ -286,27 +273,17 @@ int run(const Options& options) {
     }
     std::optional<BaselineLibrary> loaded;
     std::optional<Side> baseline;
-    std::optional<BoundedSide> bounded_baseline;
     const double library_budget = options.library_budget;
     if (!options.baseline_path.empty()) {
         loaded = BaselineLibrary::load(options.baseline_path);
         if (!loaded) return 2;
         baseline.emplace(loaded->subr(), power_law, library_budget);
-        bounded_baseline.emplace([entry = loaded->subr(), library_budget](const Inputs& in, int n) {
-            return time_bounded(entry, in, n, library_budget, kBoundedStackBytes);
-        });
     }
     print_machine(stdout, options.reference_budget, library_budget, loaded ? options.baseline_path.c_str() : nullptr);
     print_table_header(stdout);
     Side reference(&test::host_recursion, doubling_per_variable, options.reference_budget);
     Side library(&subr, power_law, library_budget);
     Side plain(&plain_row, power_law, library_budget);
-    BoundedSide bounded_library([library_budget](const Inputs& in, int n) {
-        return time_bounded(&subr, in, n, library_budget, kBoundedStackBytes);
-    });
-    BoundedSide memoised([budget = options.reference_budget](const Inputs& in, int) {
-        return memoised_bounded(in, budget);
-    });
     bool all_agree = true;
     bool bounded_header_printed = false;
     auto emit = [&](const Row& row, bool bounded) {
@@ -320,11 +297,8 @@ int run(const Options& options) {
         if (scenario.bounded) {
             if (!bounded_header_printed) print_bounded_header(stdout, options.reference_budget, library_budget);
             bounded_header_printed = true;
-            for (BoundedSide* side : {&bounded_library, bounded_baseline ? &*bounded_baseline : nullptr, &memoised})
-                if (side != nullptr) side->start_scenario();
             for (int n : scenario.counts) {
-                previous = measure_bounded(scenario, n, bounded_library,
-                                           bounded_baseline ? &*bounded_baseline : nullptr, memoised, previous);
+                previous = measure_bounded(scenario, n, options, loaded ? loaded->subr() : nullptr, previous);
                 emit(*previous, true);
             }
             continue;

@@ -18,8 +18,8 @@ struct Measured {
 
 struct Row {
     std::string scenario;
-    int n;
-    double x;
+    int n = 0;
+    double x = 0;
     Measured reference, library, baseline;
     // The host's row recursion for integer weights (plain_row.h), where it applies.
     Measured plain_row;

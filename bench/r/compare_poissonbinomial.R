@@ -62,6 +62,30 @@ lattice_inputs <- function(n) {
   list(p = p, w = w, x = floor(sum(p * w)))
 }
 
+# The Poisson binomial with a third of the variables never present and a
+# third always, at random places.
+zeros_and_ones_inputs <- function(n) {
+  seeded(3, n)
+  p <- runif(n)
+  third <- n %/% 3
+  places <- sample.int(n)
+  p[places[seq_len(third)]] <- 0
+  p[places[third + seq_len(third)]] <- 1
+  list(p = p, w = rep(1, n), x = floor(sum(p)))
+}
+
+# Weights 1 or 1.3 in random order, x half-way between two tenths near the
+# mean (every sum of the weights is a tenth, so no rounding moves a leaf).
+# The package takes integer values only (it rounds others, with a warning),
+# so it is given the same distribution in tenths: val_p = 10 w, and
+# S <= x exactly when 10 S <= floor(10 x).
+one_or_one_point_three_inputs <- function(n) {
+  seeded(4, n)
+  p <- runif(n)
+  w <- ifelse(runif(n) < 0.5, 1, 1.3)
+  list(p = p, w = w, x = (floor(10 * sum(p * w)) + 0.5) / 10, scale = 10)
+}
+
 # All weights 1 is the Poisson binomial distribution; integer weights with 0
 # when absent is the generalized one with val_p = w, val_q = 0.
 package_for_binomial <- function(method) {
@@ -69,14 +93,21 @@ package_for_binomial <- function(method) {
 }
 
 package_for_lattice <- function(method) {
-  function(inputs) pgpbinom(inputs$x, inputs$p, val_p = inputs$w, val_q = rep(0, length(inputs$p)), method = method)
+  function(inputs) {
+    scale <- if (is.null(inputs$scale)) 1 else inputs$scale
+    pgpbinom(floor(scale * inputs$x), inputs$p, val_p = round(scale * inputs$w), val_q = rep(0, length(inputs$p)),
+             method = method)
+  }
 }
 
 counts <- c(10, 20, 50, 100, 200, 500, 1000)
 scenarios <- list(
   list(name = "binomial", counts = c(counts, 5000, 10000, 100000), draw = binomial_inputs,
        package = package_for_binomial),
-  list(name = "lattice", counts = counts, draw = lattice_inputs, package = package_for_lattice)
+  list(name = "lattice", counts = counts, draw = lattice_inputs, package = package_for_lattice),
+  list(name = "zeros-and-ones", counts = c(100000, 1000000), draw = zeros_and_ones_inputs,
+       package = package_for_binomial),
+  list(name = "one-or-1.3", counts = 200, draw = one_or_one_point_three_inputs, package = package_for_lattice)
 )
 methods <- c("DivideFFT", "Convolve")
 
@@ -93,9 +124,12 @@ seconds_for_batch <- function(evaluate, reps) {
 # Seconds per call: the batch is doubled until it lasts a tenth of the budget
 # (well above the clock's resolution), then batches run until the budget is
 # spent and at least `batches` of them are in; the median batch discards the
-# odd one slowed by the garbage collector or the scheduler.
-seconds_per_call <- function(evaluate, budget = 0.2, batches = 5) {
-  evaluate()
+# odd one slowed by the garbage collector or the scheduler. A first call
+# longer than `single` seconds is the time itself: its noise is small beside
+# it, and repeating it would take minutes.
+seconds_per_call <- function(evaluate, budget = 0.2, batches = 5, single = 5) {
+  first <- seconds_for_batch(evaluate, 1)
+  if (first > single) return(first)
   reps <- 1
   while ((elapsed <- seconds_for_batch(evaluate, reps)) < budget / 10) reps <- 2 * reps
   per_call <- elapsed / reps
