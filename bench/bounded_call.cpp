@@ -27,17 +27,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kRepeatBelowSeconds = 0.1;
-constexpr double kRepetitionSeconds = 0.2;
-// Repetitions of a call that took at most kRepeatBelowSeconds: ample, since
-// they stop after kRepetitionSeconds (a slower machine minute aside).
-constexpr double kRepetitionBudgetSeconds = 10;
 constexpr std::size_t kMemoisedAddressSpace = std::size_t{3} << 30;
 
 // What the child writes to the pipe: one message well below PIPE_BUF, so
 // that each write arrives whole.
 struct Message {
-    enum Kind : int { kFirstCall, kRepeated, kOutOfMemory } kind;
+    enum Kind : int { kReturned, kOutOfMemory } kind;
     double seconds;
     double result;
     double subtrees;  // negative when not counted
@@ -148,12 +143,6 @@ BoundedOutcome run_in_child(const std::function<void(const std::function<void(co
         close(fds[0]);
         return outcome;
     }
-    if (message.kind == Message::kFirstCall && message.seconds < kRepeatBelowSeconds) {
-        const auto more = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(kRepetitionBudgetSeconds));
-        Message repeated{};
-        if (read_message(fds[0], Clock::now() + more, repeated)) message = repeated;
-    }
     close(fds[0]);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -171,17 +160,13 @@ BoundedOutcome run_in_child(const std::function<void(const std::function<void(co
 
 }  // namespace
 
-BoundedOutcome time_bounded(Evaluation evaluate, const Inputs& in, int n, double budget_seconds,
+BoundedOutcome call_bounded(Evaluation evaluate, const Inputs& in, int n, double budget_seconds,
                             std::size_t stack_bytes) {
     return run_in_child(
         [&](const std::function<void(const Message&)>& send) {
             const auto start = Clock::now();
             const double result = evaluate(n, in.x, in.p.data(), in.w.data());
-            const double first = seconds_since(start);
-            send({Message::kFirstCall, first, result, -1});
-            if (first >= kRepeatBelowSeconds) return;
-            const Timing timing = time_evaluation(evaluate, in, n, kRepetitionSeconds);
-            send({Message::kRepeated, timing.seconds, timing.result, -1});
+            send({Message::kReturned, seconds_since(start), result, -1});
         },
         budget_seconds, stack_bytes, 0);
 }
@@ -194,7 +179,7 @@ BoundedOutcome memoised_bounded(const Inputs& in, double budget_seconds) {
             const auto start = Clock::now();
             test::MemoisedRecursion memoised(in.p, in.w);
             const double result = memoised(in.x);
-            send({Message::kRepeated, seconds_since(start), result,
+            send({Message::kReturned, seconds_since(start), result,
                   static_cast<double>(memoised.subtrees_evaluated())});
         },
         budget_seconds, stack_bytes, kMemoisedAddressSpace + stack_bytes);

@@ -17,9 +17,8 @@ struct BoundedOutcome {
     std::optional<double> subtrees;
 };
 
-// The median of repeated calls where the first returns within the budget
-// (a first call longer than a tenth of a second is the time itself).
-BoundedOutcome time_bounded(Evaluation evaluate, const Inputs& in, int n, double budget_seconds,
+// One call, timed: whether it returns within the budget, and what it returns.
+BoundedOutcome call_bounded(Evaluation evaluate, const Inputs& in, int n, double budget_seconds,
                             std::size_t stack_bytes);
 
 // One evaluation of the memoised reference (tests/oracle/memoised_recursion.h)

@@ -15,6 +15,7 @@
 
 #include "oracle/literal_recursion.h"
 #include "support/bits.h"
+#include "support/thread_with_stack.h"
 #include "tarnwick.h"
 
 #include <algorithm>
@@ -38,6 +39,8 @@ namespace {
 constexpr double kMinTotalSeconds = 0.2;
 constexpr double kProbeSeconds = 0.02;
 constexpr std::size_t kBoundedStackBytes = std::size_t{8} << 20;
+// A bounded call that returned within this is timed again, side by side.
+constexpr double kRetimeBelowSeconds = 1;
 
 struct Options {
     std::string csv_path;
@@ -199,8 +202,23 @@ std::optional<double> growth(std::optional<double> a, std::optional<double> b, s
     return std::log(*b / *a) / std::log(*m / *l);
 }
 
+// The calls that returned soon in their child process, timed again here side
+// by side, on a stack of the child's size: they return here too, since the
+// library keeps no state between calls.
+void retime_side_by_side(const std::vector<std::pair<Evaluation, Measured*>>& calls, const Inputs& in, int n) {
+    std::vector<std::pair<Evaluation, Measured*>> soon;
+    for (const auto& call : calls)
+        if (call.second->seconds && *call.second->seconds < kRetimeBelowSeconds) soon.push_back(call);
+    std::vector<Evaluation> evaluations;
+    for (const auto& call : soon) evaluations.push_back(call.first);
+    std::vector<Timing> timings;
+    test::run_with_stack(kBoundedStackBytes,
+                         [&] { timings = time_side_by_side(evaluations, in, n, kMinTotalSeconds); });
+    for (std::size_t i = 0; i < timings.size(); ++i) record(timings[i], *soon[i].second);
+}
+
 // One count of a bounded scenario: the library, the baseline (when there is
-// one) and the memoised reference, each in a child process of its own.
+// one) and the memoised reference, each first in a child process of its own.
 Row measure_bounded(const Scenario& scenario, int n, const Options& options, Evaluation baseline,
                     const std::optional<Row>& previous) {
     const Inputs in = scenario.make(n);
@@ -208,8 +226,11 @@ Row measure_bounded(const Scenario& scenario, int n, const Options& options, Eva
     row.scenario = scenario.name;
     row.n = n;
     row.x = in.x;
-    row.library = time_bounded(&subr, in, n, options.library_budget, kBoundedStackBytes).measured;
-    if (baseline != nullptr) row.baseline = time_bounded(baseline, in, n, options.library_budget, kBoundedStackBytes).measured;
+    std::vector<std::pair<Evaluation, Measured*>> calls{{&subr, &row.library}};
+    if (baseline != nullptr) calls.emplace_back(baseline, &row.baseline);
+    for (const auto& [evaluate, into] : calls)
+        *into = call_bounded(evaluate, in, n, options.library_budget, kBoundedStackBytes).measured;
+    retime_side_by_side(calls, in, n);
     const BoundedOutcome memoised = memoised_bounded(in, options.reference_budget);
     row.memoised = memoised.measured;
     row.subtrees = memoised.subtrees;

@@ -149,10 +149,11 @@ void print_table_row(std::FILE* out, const Row& row) {
 
 void print_bounded_header(std::FILE* out, double reference_budget, double library_budget) {
     std::fprintf(out,
-                 "\nEach call below runs in a child process, the library's and the baseline's on a thread with"
-                 " an 8 MiB stack,\nabandoned after %g s (the memoised reference after %g s). t~n^e: the"
-                 " library's growth in n since the\nprevious count, t~m^e: in the memoised reference's distinct"
-                 " subtrees m, m~n^e: m's own growth in n.\n\n",
+                 "\nEach call below runs first in a child process, the library's and the baseline's on a thread"
+                 " with an\n8 MiB stack, abandoned after %g s (the memoised reference after %g s); those that"
+                 " returned within\n1 s are then timed side by side in this process. t~n^e: the library's"
+                 " growth in n since the\nprevious count, t~m^e: in the memoised reference's distinct subtrees"
+                 " m, m~n^e: m's own growth in n.\n\n",
                  library_budget, reference_budget);
     std::fprintf(out, "%-16s %7s %11s %6s %6s %11s %9s %11s %11s %6s  %s\n", "scenario", "n", "library", "t~n^e",
                  "t~m^e", "baseline", "base/lib", "memoised", "subtrees", "m~n^e", "bits");
