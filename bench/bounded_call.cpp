@@ -42,12 +42,6 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string budget_text(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "> %g s", seconds);
-    return text;
-}
-
 #if defined(_WIN32)
 
 BoundedOutcome run_in_child(const std::function<void(const std::function<void(const Message&)>&)>&, double,
@@ -58,6 +52,12 @@ BoundedOutcome run_in_child(const std::function<void(const std::function<void(co
 }
 
 #else
+
+std::string budget_text(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "> %g s", seconds);
+    return text;
+}
 
 std::string signal_name(int number) {
     static const struct { int number; const char* name; } names[] = {
@@ -103,8 +103,8 @@ bool read_message(int fd, Clock::time_point deadline, Message& message) {
     _exit(ran ? 0 : 4);
 }
 
-// The child's fate once it sent no (further) message in time: killed at the
-// deadline, or what ended it.
+// The child's fate when it sent no message: killed at the deadline, or what
+// ended it before.
 std::string reap(pid_t pid, bool out_of_time, double budget_seconds) {
     if (out_of_time) kill(pid, SIGKILL);
     int status = 0;
