@@ -143,6 +143,7 @@ seconds_per_call <- function(evaluate, budget = 0.2, batches = 5, single = 5) {
 }
 
 relative_difference <- function(value, exact) {
+  if (is.na(exact)) return(NA_real_)
   if (value == exact) return(0)
   abs(value - exact) / abs(exact)
 }
@@ -154,10 +155,27 @@ ulps_apart <- function(value, exact) {
 
 # ---- Run -----------------------------------------------------------------------
 
+# Seconds the library's first call on a scenario may take. A call into C
+# cannot be interrupted, and on some inputs (weights 1 or 1.3) an engine
+# may not return for hours, so the first call runs in a forked child that
+# is killed when it overruns; the package is timed either way.
+tarnwick_budget <- 30
+
+returns_within <- function(evaluate, budget) {
+  job <- parallel::mcparallel(evaluate(), silent = TRUE)
+  answer <- parallel::mccollect(job, wait = FALSE, timeout = budget)
+  if (!is.null(answer) && !is.null(answer[[1]])) return(TRUE)
+  tools::pskill(job$pid, tools::SIGKILL)
+  suppressWarnings(parallel::mccollect(job, wait = TRUE))  # reaps the child
+  FALSE
+}
+
 measure_scenario <- function(scenario, n, tarnwick) {
   inputs <- scenario$draw(n)
-  exact <- tarnwick(inputs$x, inputs$p, inputs$w)
-  tarnwick_seconds <- seconds_per_call(function() tarnwick(inputs$x, inputs$p, inputs$w))
+  call_tarnwick <- function() tarnwick(inputs$x, inputs$p, inputs$w)
+  returned <- returns_within(call_tarnwick, tarnwick_budget)
+  exact <- if (returned) call_tarnwick() else NA_real_
+  tarnwick_seconds <- if (returned) seconds_per_call(call_tarnwick) else NA_real_
   rows <- lapply(methods, function(method) {
     package <- scenario$package(method)
     value <- package(inputs)
@@ -175,7 +193,8 @@ measure_scenario <- function(scenario, n, tarnwick) {
 print_rows <- function(rows) {
   shown <- data.frame(
     scenario = rows$scenario, n = rows$n, x = rows$x, method = rows$method,
-    tarnwick = sprintf("%.3g s", rows$tarnwick_s), package = sprintf("%.3g s", rows$package_s),
+    tarnwick = ifelse(is.na(rows$tarnwick_s), sprintf("> %g s", tarnwick_budget), sprintf("%.3g s", rows$tarnwick_s)),
+    package = sprintf("%.3g s", rows$package_s),
     "package/tarnwick" = sprintf("%.3g", rows$ratio),
     "P(S<=x)" = sprintf("%.17g", rows$tarnwick),
     rel_diff = sprintf("%.2e", rows$rel_diff), ulps = rows$ulps,
