@@ -137,13 +137,13 @@ plot_harness <- function(bench, path) {
 
 plot_peer_timing <- function(peer, path) {
   scenarios <- unique(peer$scenario)
-  open_png(path, width = 1100, height = 550)
+  open_png(path, width = max(1100, 350 * length(scenarios)), height = 550)
   par(mfrow = c(1, length(scenarios)), mar = c(5, 6, 3, 1))
   for (s in scenarios) {
     rows <- peer[peer$scenario == s, ]
     ours <- unique(rows[, c("n", "tarnwick_s")])
-    all <- c(rows$tarnwick_s, rows$package_s)
-    plot(NA, xlim = range(rows$n), ylim = range(all), log = "xy", yaxt = "n",
+    all <- c(rows$tarnwick_s, rows$package_s)  # NA where Tarnwick ran out of time
+    plot(NA, xlim = range(rows$n), ylim = range(all, na.rm = TRUE), log = "xy", yaxt = "n",
          xlab = "n (log scale)", ylab = "", main = paste("R process:", s))
     y_label("time of one call from R")
     ticks <- 10^seq(-7, 0)
