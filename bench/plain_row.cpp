@@ -53,10 +53,10 @@ void next_row(const Row& below, double q, std::int64_t v, std::int64_t lo, std::
     for (; t <= hi && t < inner_lo; ++t) edge(t);
     if (t <= inner_hi) {
         double* __restrict out = row.values + (t - lo);
-        const double* low = below.values + (t - below.origin);
-        const double* high = below.values + (t - v - below.origin);
+        const double* absent_child = below.values + (t - below.origin);
+        const double* present_child = below.values + (t - v - below.origin);
         const std::int64_t count = inner_hi - t + 1;
-        for (std::int64_t i = 0; i < count; ++i) out[i] = absent * low[i] + q * high[i];
+        for (std::int64_t i = 0; i < count; ++i) out[i] = absent * absent_child[i] + q * present_child[i];
         t = inner_hi + 1;
     }
     for (; t <= hi; ++t) edge(t);
