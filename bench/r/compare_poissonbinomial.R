@@ -192,7 +192,7 @@ measure_scenario <- function(scenario, n, tarnwick) {
 
 print_rows <- function(rows) {
   shown <- data.frame(
-    scenario = rows$scenario, n = rows$n, x = rows$x, method = rows$method,
+    scenario = rows$scenario, n = format(rows$n, scientific = FALSE), x = rows$x, method = rows$method,
     tarnwick = ifelse(is.na(rows$tarnwick_s), sprintf("> %g s", tarnwick_budget), sprintf("%.3g s", rows$tarnwick_s)),
     package = sprintf("%.3g s", rows$package_s),
     "package/tarnwick" = sprintf("%.3g", rows$ratio),
