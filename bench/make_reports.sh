@@ -6,9 +6,11 @@
 #   bench/make_reports.sh [BUILD_DIR]        (default: build/bench, as the preset bench)
 #
 # Needs, from Debian: cmake g++ libgmp-dev r-base-core r-cran-poissonbinomial.
-# Takes a few minutes, most of it timing the literal recursion; the
-# timings are only as quiet as the machine. TARNWICK_REFERENCE_BUDGET (seconds,
-# default 20) caps the literal recursion's time per count.
+# Takes some 20 minutes: timing the literal recursion, the calls of the
+# bounded scenarios that wait out their budget on the engine of the day,
+# and R's Convolve at 10^6 variables; the timings are only as quiet as the
+# machine. TARNWICK_REFERENCE_BUDGET (seconds, default 20) caps the literal
+# recursion's time per count and the memoised reference's per call.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

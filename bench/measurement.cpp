@@ -31,27 +31,58 @@ double median(std::vector<double> values) {
     return (*middle + *std::max_element(values.begin(), middle)) / 2;
 }
 
+// One evaluation's batches and the per-evaluation times they gave.
+struct Series {
+    Evaluation evaluate;
+    long batch = 1;
+    double total = 0;
+    std::vector<double> per_evaluation;
+
+    bool complete(double min_total_seconds) const {
+        return per_evaluation.size() >= kMinimumRuns && total >= min_total_seconds;
+    }
+};
+
+// A first evaluation sizes the batch; when it is already long enough it is
+// kept as the first sample rather than paid for twice.
+Series start_series(Evaluation evaluate, const Inputs& in, int n) {
+    Series series{evaluate, 1, seconds_for_batch(evaluate, in, n, 1), {}};
+    if (series.total >= kBatchSeconds) {
+        series.per_evaluation.push_back(series.total);
+    } else {
+        while (static_cast<double>(series.batch) * series.total < kBatchSeconds) series.batch *= 2;
+    }
+    return series;
+}
+
+void add_batch(Series& series, const Inputs& in, int n) {
+    const double seconds = seconds_for_batch(series.evaluate, in, n, series.batch);
+    series.per_evaluation.push_back(seconds / static_cast<double>(series.batch));
+    series.total += seconds;
+}
+
 }  // namespace
 
-Timing time_evaluation(Evaluation evaluate, const Inputs& in, int n, double min_total_seconds) {
+std::vector<Timing> time_side_by_side(const std::vector<Evaluation>& evaluations, const Inputs& in, int n,
+                                      double min_total_seconds) {
     threshold_source = in.x;
-    // A first evaluation sizes the batch; when it is already long enough it
-    // is kept as the first sample rather than paid for twice.
-    const double first = seconds_for_batch(evaluate, in, n, 1);
-    std::vector<double> per_evaluation;
-    long batch = 1;
-    double total = first;
-    if (first >= kBatchSeconds) {
-        per_evaluation.push_back(first);
-    } else {
-        while (static_cast<double>(batch) * first < kBatchSeconds) batch *= 2;
+    std::vector<Series> all;
+    std::vector<double> results;
+    for (Evaluation evaluate : evaluations) {
+        all.push_back(start_series(evaluate, in, n));
+        results.push_back(double{result_sink});
     }
-    while (per_evaluation.size() < kMinimumRuns || total < min_total_seconds) {
-        const double seconds = seconds_for_batch(evaluate, in, n, batch);
-        per_evaluation.push_back(seconds / static_cast<double>(batch));
-        total += seconds;
+    auto complete = [&](const Series& s) { return s.complete(min_total_seconds); };
+    while (!std::all_of(all.begin(), all.end(), complete)) {
+        for (Series& series : all) add_batch(series, in, n);
     }
-    return {median(per_evaluation), result_sink};
+    std::vector<Timing> timings;
+    for (std::size_t i = 0; i < all.size(); ++i) timings.push_back({median(all[i].per_evaluation), results[i]});
+    return timings;
+}
+
+Timing time_evaluation(Evaluation evaluate, const Inputs& in, int n, double min_total_seconds) {
+    return time_side_by_side({evaluate}, in, n, min_total_seconds).front();
 }
 
 double doubling_per_variable(const std::vector<Sample>& history, int n) {

@@ -21,6 +21,13 @@ struct Timing {
 // in batches so that the clock's own cost does not count.
 Timing time_evaluation(Evaluation evaluate, const Inputs& in, int n, double min_total_seconds);
 
+// The same for several evaluations at once, their batches taken in turn
+// (one batch of each per round, until every one has its repetitions), so
+// that each shares the machine's state with the others as closely as a
+// shared machine allows. One timing per evaluation, in their order.
+std::vector<Timing> time_side_by_side(const std::vector<Evaluation>& evaluations, const Inputs& in, int n,
+                                      double min_total_seconds);
+
 inline constexpr std::size_t kMinimumRuns = 3;
 
 struct Sample {

@@ -79,7 +79,8 @@ bool same_bits(const Measured& a, const Measured& b) { return test::bits_of(a.re
 std::vector<std::pair<const char*, const Measured*>> disagreeing(const Row& row) {
     std::vector<std::pair<const char*, const Measured*>> found;
     if (!row.library.seconds) return found;
-    for (const auto& side : {std::pair{"reference", &row.reference}, std::pair{"baseline", &row.baseline}}) {
+    for (const auto& side : {std::pair{"reference", &row.reference}, std::pair{"baseline", &row.baseline},
+                             std::pair{"plain row", &row.plain_row}, std::pair{"memoised", &row.memoised}}) {
         if (side.second->seconds && !same_bits(*side.second, row.library)) found.push_back(side);
     }
     return found;
@@ -88,11 +89,28 @@ std::vector<std::pair<const char*, const Measured*>> disagreeing(const Row& row)
 // The verdict on the bits, in the words of `absent`, `same` and `differ`:
 // absent unless the library and another side ran.
 const char* agreement(const Row& row, const char* absent, const char* same, const char* differ) {
-    if (!row.library.seconds || (!row.reference.seconds && !row.baseline.seconds)) return absent;
+    const bool compared = row.reference.seconds || row.baseline.seconds || row.plain_row.seconds ||
+                          row.memoised.seconds;
+    if (!row.library.seconds || !compared) return absent;
     return disagreeing(row).empty() ? same : differ;
 }
 
-std::string seconds_shown(const Measured& side) { return side.seconds ? duration(*side.seconds) : "-"; }
+std::string seconds_shown(const Measured& side) {
+    if (side.seconds) return duration(*side.seconds);
+    return side.failure.empty() ? "-" : side.failure;
+}
+
+std::string exponent_shown(const std::optional<double>& exponent) {
+    char text[16] = "-";
+    if (exponent) std::snprintf(text, sizeof text, "%.2f", *exponent);
+    return text;
+}
+
+void print_disagreements(std::FILE* out, const Row& row) {
+    for (const auto& [name, side] : disagreeing(row))
+        std::fprintf(out, "    library %s, %s %s\n", test::hex(row.library.result).c_str(), name,
+                     test::hex(side->result).c_str());
+}
 
 }  // namespace
 
@@ -103,38 +121,62 @@ void print_machine(std::FILE* out, double reference_budget, double library_budge
     std::fprintf(out, "compiler: %s\n", compiler().c_str());
     std::fprintf(out, "build:    %s, CXX flags: %s\n", TARNWICK_BENCH_BUILD_TYPE, TARNWICK_BENCH_CXX_FLAGS);
     if (baseline_path != nullptr) std::fprintf(out, "baseline: %s\n", baseline_path);
-    std::fprintf(out, "budgets:  reference %g s, library and baseline %g s (a side is skipped, \"-\", where %zu"
+    std::fprintf(out, "budgets:  reference %g s, library, baseline and plain row %g s (a side is skipped, \"-\", where %zu"
                       " evaluations are forecast to take longer)\n\n",
                  reference_budget, library_budget, kMinimumRuns);
 }
 
 void print_table_header(std::FILE* out) {
-    std::fprintf(out, "%-12s %7s %11s %11s %9s %11s %9s %11s %8s %14s  %s\n", "scenario", "n", "reference",
-                 "library", "ref/lib", "baseline", "base/lib", "leaves/ns", "exponent", "ns/pt (floor)", "bits");
+    std::fprintf(out, "%-12s %7s %11s %11s %9s %11s %9s %11s %9s %11s %8s %14s  %s\n", "scenario", "n", "reference",
+                 "library", "ref/lib", "baseline", "base/lib", "plain row", "lib/plain", "leaves/ns", "exponent",
+                 "ns/pt (floor)", "bits");
 }
 
 void print_table_row(std::FILE* out, const Row& row) {
     const std::string rate = row.library.seconds ? leaves_per_nanosecond(row.n, *row.library.seconds) : "-";
-    char exponent[16] = "-";
-    if (row.library_exponent) std::snprintf(exponent, sizeof exponent, "%.2f", *row.library_exponent);
     char per_point[32] = "-";
     if (row.ns_per_point)
         std::snprintf(per_point, sizeof per_point, "%.3f (%.3f)", *row.ns_per_point, *row.floor_ns_per_point);
-    std::fprintf(out, "%-12s %7d %11s %11s %9s %11s %9s %11s %8s %14s  %s\n", row.scenario.c_str(), row.n,
+    std::fprintf(out, "%-12s %7d %11s %11s %9s %11s %9s %11s %9s %11s %8s %14s  %s\n", row.scenario.c_str(), row.n,
                  seconds_shown(row.reference).c_str(), seconds_shown(row.library).c_str(),
                  ratio(row.reference, row.library, "-").c_str(), seconds_shown(row.baseline).c_str(),
-                 ratio(row.baseline, row.library, "-").c_str(), rate.c_str(), exponent, per_point,
-                 agreement(row, "-", "same", "DIFFER"));
-    for (const auto& [name, side] : disagreeing(row))
-        std::fprintf(out, "    library %s, %s %s\n", test::hex(row.library.result).c_str(), name,
-                     test::hex(side->result).c_str());
+                 ratio(row.baseline, row.library, "-").c_str(), seconds_shown(row.plain_row).c_str(),
+                 ratio(row.library, row.plain_row, "-").c_str(), rate.c_str(),
+                 exponent_shown(row.library_exponent).c_str(), per_point, agreement(row, "-", "same", "DIFFER"));
+    print_disagreements(out, row);
+    std::fflush(out);
+}
+
+void print_bounded_header(std::FILE* out, double reference_budget, double library_budget) {
+    std::fprintf(out,
+                 "\nEach call below runs first in a child process, the library's and the baseline's on a thread"
+                 " with an\n8 MiB stack, abandoned after %g s (the memoised reference after %g s); those that"
+                 " returned within\n1 s are then timed side by side in this process. t~n^e: the library's"
+                 " growth in n since the\nprevious count, t~m^e: in the memoised reference's distinct subtrees"
+                 " m, m~n^e: m's own growth in n.\n\n",
+                 library_budget, reference_budget);
+    std::fprintf(out, "%-16s %7s %11s %6s %6s %11s %9s %11s %11s %6s  %s\n", "scenario", "n", "library", "t~n^e",
+                 "t~m^e", "baseline", "base/lib", "memoised", "subtrees", "m~n^e", "bits");
+}
+
+void print_bounded_row(std::FILE* out, const Row& row) {
+    char subtrees[32] = "-";
+    if (row.subtrees) std::snprintf(subtrees, sizeof subtrees, "%.4g", *row.subtrees);
+    std::fprintf(out, "%-16s %7d %11s %6s %6s %11s %9s %11s %11s %6s  %s\n", row.scenario.c_str(), row.n,
+                 seconds_shown(row.library).c_str(), exponent_shown(row.library_exponent).c_str(),
+                 exponent_shown(row.library_exponent_in_subtrees).c_str(), seconds_shown(row.baseline).c_str(),
+                 ratio(row.baseline, row.library, "-").c_str(), seconds_shown(row.memoised).c_str(), subtrees,
+                 exponent_shown(row.subtrees_exponent).c_str(), agreement(row, "-", "same", "DIFFER"));
+    print_disagreements(out, row);
     std::fflush(out);
 }
 
 void print_csv_header(std::FILE* out) {
     std::fprintf(out, "scenario,n,x,reference_seconds,library_seconds,ratio,baseline_seconds,baseline_ratio,"
                       "leaves_per_ns,bits_agree,reference_result,library_result,baseline_result,library_exponent,"
-                      "ns_per_point,floor_ns_per_point\n");
+                      "ns_per_point,floor_ns_per_point,plain_row_seconds,library_per_plain_row,plain_row_result,"
+                      "memoised_seconds,memoised_subtrees,memoised_result,library_failure,baseline_failure,"
+                      "memoised_failure,library_exponent_in_subtrees,subtrees_exponent\n");
 }
 
 void print_csv_row(std::FILE* out, const Row& row) {
@@ -144,21 +186,25 @@ void print_csv_row(std::FILE* out, const Row& row) {
         return std::string(text);
     };
     auto result = [](const Measured& side) { return side.seconds ? test::hex(side.result) : std::string(); };
-    char exponent[16] = "";
-    if (row.library_exponent) std::snprintf(exponent, sizeof exponent, "%.3f", *row.library_exponent);
-    auto optional = [](const std::optional<double>& v) {
+    auto optional = [](const std::optional<double>& v, const char* format) {
         char text[32] = "";
-        if (v) std::snprintf(text, sizeof text, "%.4g", *v);
+        if (v) std::snprintf(text, sizeof text, format, *v);
         return std::string(text);
     };
-    std::fprintf(out, "%s,%d,%a,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n", row.scenario.c_str(), row.n, row.x,
-                 seconds(row.reference).c_str(), seconds(row.library).c_str(),
+    std::fprintf(out, "%s,%d,%a,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n",
+                 row.scenario.c_str(), row.n, row.x, seconds(row.reference).c_str(), seconds(row.library).c_str(),
                  ratio(row.reference, row.library, "").c_str(), seconds(row.baseline).c_str(),
                  ratio(row.baseline, row.library, "").c_str(),
                  row.library.seconds ? leaves_per_nanosecond(row.n, *row.library.seconds).c_str() : "",
-                 agreement(row, "", "yes", "no"), result(row.reference).c_str(),
-                 result(row.library).c_str(), result(row.baseline).c_str(), exponent,
-                 optional(row.ns_per_point).c_str(), optional(row.floor_ns_per_point).c_str());
+                 agreement(row, "", "yes", "no"), result(row.reference).c_str(), result(row.library).c_str(),
+                 result(row.baseline).c_str(), optional(row.library_exponent, "%.3f").c_str(),
+                 optional(row.ns_per_point, "%.4g").c_str(), optional(row.floor_ns_per_point, "%.4g").c_str(),
+                 seconds(row.plain_row).c_str(), ratio(row.library, row.plain_row, "").c_str(),
+                 result(row.plain_row).c_str(), seconds(row.memoised).c_str(),
+                 optional(row.subtrees, "%.0f").c_str(), result(row.memoised).c_str(), row.library.failure.c_str(),
+                 row.baseline.failure.c_str(), row.memoised.failure.c_str(),
+                 optional(row.library_exponent_in_subtrees, "%.3f").c_str(),
+                 optional(row.subtrees_exponent, "%.3f").c_str());
     std::fflush(out);
 }
 

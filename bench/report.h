@@ -8,20 +8,28 @@
 
 namespace tarnwick::bench {
 
-// One side's median time (empty: skipped, over budget) and what it returned.
+// One side's median time (empty: not timed) and what it returned; when a
+// bounded call gave no time, why ("> 20 s", "SIGSEGV", ...).
 struct Measured {
     std::optional<double> seconds;
     double result = 0;
+    std::string failure;
 };
 
 struct Row {
     std::string scenario;
-    int n;
-    double x;
+    int n = 0;
+    double x = 0;
     Measured reference, library, baseline;
+    // The host's row recursion for integer weights (plain_row.h), where it applies.
+    Measured plain_row;
+    // The memoised reference, and its count of distinct (count, threshold) subtrees.
+    Measured memoised;
+    std::optional<double> subtrees;
     // log(t / t') / log(n / n') against the library's previous count of the
-    // scenario: the exponent of its growth in n there.
-    std::optional<double> library_exponent;
+    // scenario: the exponent of its growth in n there. The same against the
+    // subtrees (the library's time, then the count itself, in n).
+    std::optional<double> library_exponent, library_exponent_in_subtrees, subtrees_exponent;
     // Where the lattice programme takes the input: the library's time per
     // point it computes, and a bare pass's over as many (lattice_cost.h).
     std::optional<double> ns_per_point, floor_ns_per_point;
@@ -31,6 +39,9 @@ struct Row {
 void print_machine(std::FILE* out, double reference_budget, double library_budget, const char* baseline_path);
 void print_table_header(std::FILE* out);
 void print_table_row(std::FILE* out, const Row& row);
+// The bounded scenarios' table: each call in a child process, beside the memoised reference.
+void print_bounded_header(std::FILE* out, double reference_budget, double library_budget);
+void print_bounded_row(std::FILE* out, const Row& row);
 
 void print_csv_header(std::FILE* out);
 void print_csv_row(std::FILE* out, const Row& row);

@@ -16,6 +16,9 @@ struct Scenario {
     const char* name;
     std::vector<int> counts;  // ascending
     Inputs (*make)(int n);
+    // Timed call by call in a child process under a per-call budget, beside
+    // the memoised reference: families that may hang or crash a library.
+    bool bounded = false;
 };
 
 const std::vector<Scenario>& scenarios();

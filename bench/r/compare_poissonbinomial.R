@@ -62,6 +62,30 @@ lattice_inputs <- function(n) {
   list(p = p, w = w, x = floor(sum(p * w)))
 }
 
+# The Poisson binomial with a third of the variables never present and a
+# third always, at random places.
+zeros_and_ones_inputs <- function(n) {
+  seeded(3, n)
+  p <- runif(n)
+  third <- n %/% 3
+  places <- sample.int(n)
+  p[places[seq_len(third)]] <- 0
+  p[places[third + seq_len(third)]] <- 1
+  list(p = p, w = rep(1, n), x = floor(sum(p)))
+}
+
+# Weights 1 or 1.3 in random order, x half-way between two tenths near the
+# mean (every sum of the weights is a tenth, so no rounding moves a leaf).
+# The package takes integer values only (it rounds others, with a warning),
+# so it is given the same distribution in tenths: val_p = 10 w, and
+# S <= x exactly when 10 S <= floor(10 x).
+one_or_one_point_three_inputs <- function(n) {
+  seeded(4, n)
+  p <- runif(n)
+  w <- ifelse(runif(n) < 0.5, 1, 1.3)
+  list(p = p, w = w, x = (floor(10 * sum(p * w)) + 0.5) / 10, scale = 10)
+}
+
 # All weights 1 is the Poisson binomial distribution; integer weights with 0
 # when absent is the generalized one with val_p = w, val_q = 0.
 package_for_binomial <- function(method) {
@@ -69,14 +93,21 @@ package_for_binomial <- function(method) {
 }
 
 package_for_lattice <- function(method) {
-  function(inputs) pgpbinom(inputs$x, inputs$p, val_p = inputs$w, val_q = rep(0, length(inputs$p)), method = method)
+  function(inputs) {
+    scale <- if (is.null(inputs$scale)) 1 else inputs$scale
+    pgpbinom(floor(scale * inputs$x), inputs$p, val_p = round(scale * inputs$w), val_q = rep(0, length(inputs$p)),
+             method = method)
+  }
 }
 
 counts <- c(10, 20, 50, 100, 200, 500, 1000)
 scenarios <- list(
   list(name = "binomial", counts = c(counts, 5000, 10000, 100000), draw = binomial_inputs,
        package = package_for_binomial),
-  list(name = "lattice", counts = counts, draw = lattice_inputs, package = package_for_lattice)
+  list(name = "lattice", counts = counts, draw = lattice_inputs, package = package_for_lattice),
+  list(name = "zeros-and-ones", counts = c(100000, 1000000), draw = zeros_and_ones_inputs,
+       package = package_for_binomial),
+  list(name = "one-or-1.3", counts = 200, draw = one_or_one_point_three_inputs, package = package_for_lattice)
 )
 methods <- c("DivideFFT", "Convolve")
 
@@ -93,9 +124,12 @@ seconds_for_batch <- function(evaluate, reps) {
 # Seconds per call: the batch is doubled until it lasts a tenth of the budget
 # (well above the clock's resolution), then batches run until the budget is
 # spent and at least `batches` of them are in; the median batch discards the
-# odd one slowed by the garbage collector or the scheduler.
-seconds_per_call <- function(evaluate, budget = 0.2, batches = 5) {
-  evaluate()
+# odd one slowed by the garbage collector or the scheduler. A first call
+# longer than `single` seconds is the time itself: its noise is small beside
+# it, and repeating it would take minutes.
+seconds_per_call <- function(evaluate, budget = 0.2, batches = 5, single = 5) {
+  first <- seconds_for_batch(evaluate, 1)
+  if (first > single) return(first)
   reps <- 1
   while ((elapsed <- seconds_for_batch(evaluate, reps)) < budget / 10) reps <- 2 * reps
   per_call <- elapsed / reps
@@ -109,6 +143,7 @@ seconds_per_call <- function(evaluate, budget = 0.2, batches = 5) {
 }
 
 relative_difference <- function(value, exact) {
+  if (is.na(exact)) return(NA_real_)
   if (value == exact) return(0)
   abs(value - exact) / abs(exact)
 }
@@ -120,10 +155,27 @@ ulps_apart <- function(value, exact) {
 
 # ---- Run -----------------------------------------------------------------------
 
+# Seconds the library's first call on a scenario may take. A call into C
+# cannot be interrupted, and on some inputs (weights 1 or 1.3) an engine
+# may not return for hours, so the first call runs in a forked child that
+# is killed when it overruns; the package is timed either way.
+tarnwick_budget <- 30
+
+returns_within <- function(evaluate, budget) {
+  job <- parallel::mcparallel(evaluate(), silent = TRUE)
+  answer <- parallel::mccollect(job, wait = FALSE, timeout = budget)
+  if (!is.null(answer) && !is.null(answer[[1]])) return(TRUE)
+  tools::pskill(job$pid, tools::SIGKILL)
+  suppressWarnings(parallel::mccollect(job, wait = TRUE))  # reaps the child
+  FALSE
+}
+
 measure_scenario <- function(scenario, n, tarnwick) {
   inputs <- scenario$draw(n)
-  exact <- tarnwick(inputs$x, inputs$p, inputs$w)
-  tarnwick_seconds <- seconds_per_call(function() tarnwick(inputs$x, inputs$p, inputs$w))
+  call_tarnwick <- function() tarnwick(inputs$x, inputs$p, inputs$w)
+  returned <- returns_within(call_tarnwick, tarnwick_budget)
+  exact <- if (returned) call_tarnwick() else NA_real_
+  tarnwick_seconds <- if (returned) seconds_per_call(call_tarnwick) else NA_real_
   rows <- lapply(methods, function(method) {
     package <- scenario$package(method)
     value <- package(inputs)
@@ -140,8 +192,9 @@ measure_scenario <- function(scenario, n, tarnwick) {
 
 print_rows <- function(rows) {
   shown <- data.frame(
-    scenario = rows$scenario, n = rows$n, x = rows$x, method = rows$method,
-    tarnwick = sprintf("%.3g s", rows$tarnwick_s), package = sprintf("%.3g s", rows$package_s),
+    scenario = rows$scenario, n = format(rows$n, scientific = FALSE), x = rows$x, method = rows$method,
+    tarnwick = ifelse(is.na(rows$tarnwick_s), sprintf("> %g s", tarnwick_budget), sprintf("%.3g s", rows$tarnwick_s)),
+    package = sprintf("%.3g s", rows$package_s),
     "package/tarnwick" = sprintf("%.3g", rows$ratio),
     "P(S<=x)" = sprintf("%.17g", rows$tarnwick),
     rel_diff = sprintf("%.2e", rows$rel_diff), ulps = rows$ulps,

@@ -137,13 +137,13 @@ plot_harness <- function(bench, path) {
 
 plot_peer_timing <- function(peer, path) {
   scenarios <- unique(peer$scenario)
-  open_png(path, width = 1100, height = 550)
+  open_png(path, width = max(1100, 350 * length(scenarios)), height = 550)
   par(mfrow = c(1, length(scenarios)), mar = c(5, 6, 3, 1))
   for (s in scenarios) {
     rows <- peer[peer$scenario == s, ]
     ours <- unique(rows[, c("n", "tarnwick_s")])
-    all <- c(rows$tarnwick_s, rows$package_s)
-    plot(NA, xlim = range(rows$n), ylim = range(all), log = "xy", yaxt = "n",
+    all <- c(rows$tarnwick_s, rows$package_s)  # NA where Tarnwick ran out of time
+    plot(NA, xlim = range(rows$n), ylim = range(all, na.rm = TRUE), log = "xy", yaxt = "n",
          xlab = "n (log scale)", ylab = "", main = paste("R process:", s))
     y_label("time of one call from R")
     ticks <- 10^seq(-7, 0)
@@ -327,10 +327,16 @@ write_accuracy <- function(acc, fams, docs) {
 write_performance <- function(bench, bench_header, peer, peer_header, docs) {
   plot_harness(bench, file.path(docs, "performance-vs-n.png"))
   plot_peer_timing(peer, file.path(docs, "performance-peer.png"))
+  # A bounded call that gave no time says why ("> 20 s", "SIGSEGV"); read.csv
+  # takes a column without any such word for logical NA.
+  failure <- as.character(bench$library_failure)
+  failure[is.na(failure)] <- ""
   harness <- data.frame(scenario = bench$scenario, n = bench$n,
                         "literal recursion" = duration(bench$reference_seconds),
-                        Tarnwick = duration(bench$library_seconds),
+                        Tarnwick = ifelse(failure != "", failure, duration(bench$library_seconds)),
                         ratio = ratio(bench$reference_seconds / bench$library_seconds),
+                        "plain row" = ifelse(is.na(bench$plain_row_seconds), "", duration(bench$plain_row_seconds)),
+                        "Tarnwick / plain row" = ratio(bench$library_per_plain_row),
                         bits = ifelse(is.na(bench$bits_agree) | bench$bits_agree == "", "",
                                       ifelse(bench$bits_agree == "yes", "same", "DIFFER")),
                         check.names = FALSE)
@@ -353,7 +359,10 @@ write_performance <- function(bench, bench_header, peer, peer_header, docs) {
     "copy of the recursion (`tests/oracle/literal_recursion.h`, two scratch",
     "copies per level, 2^(n−1) leaves) and the library's `subr`, and checks that",
     "both return the same bits. A side is left out (–) where three evaluations",
-    "are forecast to exceed its time budget.",
+    "are forecast to exceed its time budget. Where the weights are integers, a",
+    "host's own row recursion (`bench/plain_row.cpp`) is timed side by side with",
+    "the library. The bounded scenarios run each call in a child process",
+    "abandoned after the budget (bench/README.md, \"Benchmark scenarios\").",
     "",
     "```",
     bench_header,
@@ -367,7 +376,8 @@ write_performance <- function(bench, bench_header, peer, peer_header, docs) {
     "",
     "`bench/r/compare_poissonbinomial.R` calls, from one R process, Tarnwick",
     "through `.C(\"cdf\", …)` and the package through `ppbinom` (all weights 1) or",
-    "`pgpbinom` (integer weights 1…5, `val_q = 0`), on the same inputs.",
+    "`pgpbinom` (integer weights 1…5, `val_q = 0`; weights 1 or 1.3 in tenths,",
+    "`val_p = 10 w` and ⌊10 x⌋, as it takes integers only), on the same inputs.",
     "",
     "```",
     peer_header,
