@@ -66,7 +66,10 @@ TARNWICK_AVX512 double combine_lanes(Vector x, int levels, const double* p) noex
 
 }  // namespace
 
+// A block too small for eight lanes fills the four of AVX2, which every CPU
+// with this table runs (kernels.h).
 double avx512f_dense_block(int levels, double t, const double* p, const double* w) noexcept {
+    if (levels < kLaneLevels + 2) return avx2_dense_block(levels, t, p, w);
     return block_or_scalar(levels, t, p, w);
 }
 
