@@ -27,11 +27,7 @@ double over_reachable_thresholds(const Case& c, int table_count) {
 TEST(ReachableRows, MatchTheLiteralRecursionAboveTablesOfEveryCount) {
     CaseGenerator generator(101);
     for (int i = 0; i < 1500; ++i) {
-        Case c = generator.next(16);
-        for (double& v : c.w) {
-            if (!std::isfinite(v)) v = 0.5;
-        }
-        if (std::isnan(c.x)) c.x = 1;
+        const Case c = with_finite_weights_and_threshold(generator.next(16));
         if (c.n == 1) continue;
         const int count = 1 + static_cast<int>(static_cast<unsigned>(i) % static_cast<unsigned>(c.n - 1));
         EXPECT_TRUE(same_bits(over_reachable_thresholds(c, count), literal_recursion(c.n, c.x, c.p.data(), c.w.data())))

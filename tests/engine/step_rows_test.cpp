@@ -88,10 +88,7 @@ TEST(StepRows, GiveUpOnDoublingOnlyWhenTold) {
 TEST(StepRows, ContinueFromATableOfAnyCount) {
     CaseGenerator generator(94);
     for (int i = 0; i < 1500; ++i) {
-        Case c = generator.next(13);
-        for (double& v : c.w) {
-            if (!std::isfinite(v)) v = 0.5;
-        }
+        const Case c = with_finite_weights_and_threshold(generator.next(13));
         if (c.n < 2 || !std::isfinite(c.x)) continue;
         engine::StoredStepTable<engine::kStepTableCapacity> stored;
         engine::StepTable& table = stored.table;

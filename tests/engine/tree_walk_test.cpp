@@ -30,11 +30,7 @@ protected:
 TEST_P(TreeWalk, MatchesTheRecursionAboveTablesOfEveryCount) {
     CaseGenerator generator(71);
     for (int i = 0; i < 3000; ++i) {
-        Case c = generator.next(16);
-        for (double& v : c.w) {
-            if (!std::isfinite(v)) v = 0.5;
-        }
-        if (std::isnan(c.x)) c.x = 1;
+        const Case c = with_finite_weights_and_threshold(generator.next(16));
         if (c.n == 1) continue;
         engine::StoredStepTable<engine::kStepTableCapacity> stored;
         engine::StepTable& table = stored.table;

@@ -31,6 +31,16 @@ inline std::string describe(const Case& c) {
     return text + " }";
 }
 
+// The generator's case for strategies that need finite weights: each weight
+// that is not finite replaced by 0.5, and a NaN threshold by 1.
+inline Case with_finite_weights_and_threshold(Case c) {
+    for (double& v : c.w) {
+        if (!std::isfinite(v)) v = 0.5;
+    }
+    if (std::isnan(c.x)) c.x = 1;
+    return c;
+}
+
 // n variables with p ~ U(0, 1) and real weights ~ U(lowest, highest): in
 // practice every subset sum distinct. x is left at 0 for the caller.
 inline Case real_weights_case(int n, std::mt19937_64& rng, double lowest, double highest) {
