@@ -451,5 +451,57 @@ TEST(Evaluate, MatchesTheRecursionUnderAnOutlierAtTheTop) {
     }
 }
 
+// Weights 3^j: each outweighs all below it together, so the top is split
+// off level after level, as deep as the dispatcher goes (64 levels) and
+// one level past it. The reference is the recursion with its uniform subtrees cut
+// exactly: with weights >= 0 every leaf threshold lies between the
+// subtree's own and that of the path on which every variable is present
+// (rounded subtraction is monotone and never raises a threshold), so a
+// subtree below 0 has every leaf 0, and one whose all-present path ends at
+// or above w[0] every leaf 1; its value is then the chain of that leaf.
+double recursion_cutting_uniform_subtrees(int k, double t, const std::vector<double>& p, const std::vector<double>& w) {
+    using namespace written_order;
+    const auto chain = [&](double leaf) {
+        for (int j = 2; j <= k; ++j) {
+            const double q = p[static_cast<std::size_t>(j - 1)];
+            leaf = add(multiply(subtract(1, q), leaf), multiply(q, leaf));
+        }
+        return leaf;
+    };
+    if (t < 0) return chain(0);
+    double lowest = t;
+    for (int j = k - 1; j >= 1; --j) lowest = subtract(lowest, w[static_cast<std::size_t>(j)]);
+    if (lowest >= w[0]) return chain(1);
+    if (k == 1) return literal_recursion(1, t, p.data(), w.data());
+    const double q = p[static_cast<std::size_t>(k - 1)];
+    const double a = recursion_cutting_uniform_subtrees(k - 1, t, p, w);
+    const double b = recursion_cutting_uniform_subtrees(k - 1, subtract(t, w[static_cast<std::size_t>(k - 1)]), p, w);
+    return add(multiply(subtract(1, q), a), multiply(q, b));
+}
+
+TEST(Evaluate, SplitsOffOutweighingTopsUpToTheDeepestAndPast) {
+    std::mt19937_64 rng(0x7a72'6e77'6963'6b09);
+    // Splits go down to the count above the dense ones, 11: at n = 74 the
+    // 64th split is the last, at 75 the count-11 subtree is the first left whole.
+    for (const int n : {74, 75}) {
+        std::vector<double> p(static_cast<std::size_t>(n)), w(static_cast<std::size_t>(n));
+        for (std::size_t j = 0; j < w.size(); ++j) {
+            p[j] = uniform(rng, 0, 1);
+            w[j] = std::pow(3.0, static_cast<double>(j));
+        }
+        // Sums of some of the lowest ten weights: every variable above them
+        // is absent on the one non-uniform path, which the splits follow
+        // down to the count where they stop.
+        for (int trial = 0; trial < 8; ++trial) {
+            double x = trial % 2 ? 0.5 : 0.0;
+            for (std::size_t j = 0; j < 10; ++j) {
+                if (rng() % 2) x += w[j];
+            }
+            EXPECT_TRUE(same_bits(subr(n, x, p.data(), w.data()), recursion_cutting_uniform_subtrees(n, x, p, w)))
+                << "n = " << n << ", x = " << hex(x);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick::test
