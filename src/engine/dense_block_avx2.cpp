@@ -42,9 +42,10 @@ TARNWICK_AVX2 Vector select_leaf(Vector t, Vector w0, Vector below, Vector top, 
 // recursion does not.
 TARNWICK_AVX2 Vector spread_over_lanes(int levels, double t, const double* w) noexcept {
     constexpr int kLanes = 1 << kLaneLevels;
+    constexpr int kFirstSplit = lanes_with_split(0, kLanes), kSecondSplit = lanes_with_split(1, kLanes);  // immediates
     const Vector all = broadcast(t);
-    const Vector one = _mm256_blend_pd(all, minus(all, broadcast(w[levels - 1])), lanes_with_split(0, kLanes));
-    return _mm256_blend_pd(one, minus(one, broadcast(w[levels - 2])), lanes_with_split(1, kLanes));
+    const Vector one = _mm256_blend_pd(all, minus(all, broadcast(w[levels - 1])), kFirstSplit);
+    return _mm256_blend_pd(one, minus(one, broadcast(w[levels - 2])), kSecondSplit);
 }
 
 #include "lane_halves.inc"

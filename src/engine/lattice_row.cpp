@@ -131,11 +131,12 @@ inline bool Row::make_room(const Range& old, const Range& next, std::int64_t v) 
 // v >= 0 reads u and u - v <= u: in place from the top down, every read
 // comes before the write of its slot. next.lo >= old.lo and
 // next.hi <= old.hi + v, so u is on the old segment or above it, where
-// V_{k-1} is first written out from the pieces, and u - v <= old.hi is on
+// V_{k-1} is first written out from the pieces (only on next: a weight
+// wider than the segment leaves a gap between the two), and u - v <= old.hi is on
 // the old segment or below it, where it is the constant: from inner_lo up
 // both operands are in the slots.
 inline void Row::descend(const Range& old, const Range& next, double q, std::int64_t v) noexcept {
-    for (std::int64_t u = old.hi + 1; u <= next.hi; ++u) at(u) = above_.at(u);
+    for (std::int64_t u = std::max(old.hi + 1, next.lo); u <= next.hi; ++u) at(u) = above_.at(u);
     const std::int64_t inner_lo = std::max(next.lo, old.lo + v);
     if (next.hi >= inner_lo) {
         combine_downward_in_place(q, &at(next.hi), static_cast<std::ptrdiff_t>(next.hi - inner_lo + 1),
@@ -146,11 +147,11 @@ inline void Row::descend(const Range& old, const Range& next, double q, std::int
 
 // v < 0 reads u and u - v > u: in place from the bottom up. next.hi <= old.hi
 // and next.lo >= old.lo + v, so u is on the old segment or below it, where
-// the constant is first written out, and u - v >= old.lo is on the old
+// the constant is first written out (only on next), and u - v >= old.lo is on the old
 // segment or above it, in the pieces: up to inner_hi both operands are in
 // the slots.
 inline void Row::ascend(const Range& old, const Range& next, double q, std::int64_t v) noexcept {
-    for (std::int64_t u = next.lo; u < old.lo; ++u) at(u) = below_;
+    for (std::int64_t u = next.lo; u < old.lo && u <= next.hi; ++u) at(u) = below_;
     const std::int64_t inner_hi = std::min(next.hi, old.hi + v);
     if (inner_hi >= next.lo) {
         combine_upward_in_place(q, &at(next.lo), static_cast<std::ptrdiff_t>(inner_hi - next.lo + 1),

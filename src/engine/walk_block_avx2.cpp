@@ -67,9 +67,10 @@ TARNWICK_AVX2 __m256d values_at(const StepTable::Layout& table, __m256d t) noexc
 // absent subtracts the same weight from the same threshold as its present
 // neighbour, so computes nothing the recursion does not.
 TARNWICK_AVX2 __m256d spread(double t, const double* w) noexcept {
+    constexpr int kFirstSplit = lanes_with_split(0, 4), kSecondSplit = lanes_with_split(1, 4);  // immediates
     const __m256d all = _mm256_set1_pd(t);
-    const __m256d with_w3 = _mm256_blend_pd(all, _mm256_sub_pd(all, _mm256_set1_pd(w[3])), lanes_with_split(0, 4));
-    return _mm256_blend_pd(with_w3, _mm256_sub_pd(with_w3, _mm256_set1_pd(w[2])), lanes_with_split(1, 4));
+    const __m256d with_w3 = _mm256_blend_pd(all, _mm256_sub_pd(all, _mm256_set1_pd(w[3])), kFirstSplit);
+    return _mm256_blend_pd(with_w3, _mm256_sub_pd(with_w3, _mm256_set1_pd(w[2])), kSecondSplit);
 }
 
 #define TARNWICK_KERNEL TARNWICK_AVX2

@@ -244,6 +244,28 @@ TEST(Lattice, MatchesTheMemoisedRecursionWithWeightsThatAreNotFinite) {
     }
 }
 
+// Subnormal thresholds and weights put the lattice at its finest grid,
+// 2^-1074, where a weight's coordinate is far wider than the segment it
+// moves, up and down, from an empty segment: the points written out beside
+// the old segment are only those of the new one.
+TEST(Lattice, MatchesTheRecursionOnTheFinestGrid) {
+    struct Tiny {
+        double x;
+        std::vector<double> p, w;
+    };
+    const Tiny kTiny[] = {
+        {0x0.00000007e0000p-1022, {0, -0x1.effff00000000p+1016}, {0, 0x0.000fff800ffffp-1022}},
+        {-0x0.00000007e0000p-1022, {0, -0x1.effff00000000p+1016}, {0, -0x0.000fff800ffffp-1022}},
+        {0x0.00000007e0000p-1022, {0.5, 0.25}, {0, 0x0.000fff800ffffp-1022}},
+    };
+    for (const Tiny& t : kTiny) {
+        const int n = static_cast<int>(t.p.size());
+        double value;
+        ASSERT_TRUE(engine::evaluate_on_lattice(n, t.x, t.p.data(), t.w.data(), value)) << hex(t.x);
+        EXPECT_TRUE(same_bits(value, literal_recursion(n, t.x, t.p.data(), t.w.data()))) << hex(t.x);
+    }
+}
+
 // One p outside [0, 1], the leaf's: its middle class is -inf, and a later
 // p of 0 or 1 multiplies -inf by 0, which is NaN where skipping or moving the
 // row would keep the other operand.
