@@ -405,8 +405,14 @@ TEST(Evaluate, MatchesTheMemoisedRecursionOnSparseFamiliesPastTheOldCapacities) 
         f.make(c, rng);
         MemoisedRecursion reference(c.p, c.w);
         double expected = 0;
-        ASSERT_TRUE(run_with_stack(64 << 20, [&] { expected = reference(c.x); }));  // its recursion is n deep
-        EXPECT_TRUE(same_bits(subr(c.n, c.x, c.p.data(), c.w.data()), expected)) << f.name << "\n" << describe(c);
+        // The reference's recursion is n deep, and the library's rows may take
+        // more stack than a Windows main thread has.
+        double actual = 0;
+        ASSERT_TRUE(run_with_stack(64 << 20, [&] {
+            expected = reference(c.x);
+            actual = subr(c.n, c.x, c.p.data(), c.w.data());
+        }));
+        EXPECT_TRUE(same_bits(actual, expected)) << f.name << "\n" << describe(c);
         // With every p in [0, 1] and finite weights the recursion raises no
         // invalid flag: neither may the rows, the split or the lattice.
         const bool finite = std::all_of(c.w.begin(), c.w.end(), [](double v) { return std::isfinite(v); });

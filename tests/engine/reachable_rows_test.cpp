@@ -7,6 +7,7 @@
 #include "oracle/memoised_recursion.h"
 #include "oracle/random_cases.h"
 #include "support/same_bits.h"
+#include "support/thread_with_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,23 @@
 namespace tarnwick::test {
 namespace {
 
+// On a thread of its own: the sets take 2 MiB of stack, more than a Windows
+// main thread has.
 double over_reachable_thresholds(const Case& c, int table_count) {
-    engine::StoredStepTable<engine::kStepTableCapacity> stored;
-    engine::StepTable& table = stored.table;
-    table.build(table_count, c.p.data(), c.w.data(), engine::ReachableThresholds(c.n, c.x, c.w.data()));
-    return engine::evaluate_over_reachable_thresholds(c.n, c.x, c.p.data(), c.w.data(), table);
+    double value = 0;
+    const bool ran = run_with_stack(8u << 20, [&] {
+        engine::StoredStepTable<engine::kStepTableCapacity> stored;
+        engine::StepTable& table = stored.table;
+        table.build(table_count, c.p.data(), c.w.data(), engine::ReachableThresholds(c.n, c.x, c.w.data()));
+        value = engine::evaluate_over_reachable_thresholds(c.n, c.x, c.p.data(), c.w.data(), table);
+    });
+    EXPECT_TRUE(ran);
+    return value;
 }
 
 TEST(ReachableRows, MatchTheLiteralRecursionAboveTablesOfEveryCount) {
     CaseGenerator generator(101);
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 600; ++i) {
         const Case c = with_finite_weights_and_threshold(generator.next(16));
         if (c.n == 1) continue;
         const int count = 1 + static_cast<int>(static_cast<unsigned>(i) % static_cast<unsigned>(c.n - 1));

@@ -7,6 +7,7 @@
 #include "oracle/random_cases.h"
 #include "support/moments.h"
 #include "support/same_bits.h"
+#include "support/thread_with_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -75,11 +76,18 @@ TEST(StepRows, GiveUpOnDoublingOnlyWhenTold) {
     std::mt19937_64 rng(93);
     Case c = real_weights_case(20, rng, 0.5, 3);
     c.x = total_of(c.w) / 2;
-    double value;
-    EXPECT_FALSE(engine::evaluate_in_step_rows(c.n, c.x, c.p.data(), c.w.data(), WhenDoubling::give_up,
-                                               engine::kStepRowsMaxSlots, value));
-    ASSERT_TRUE(engine::evaluate_in_step_rows(c.n, c.x, c.p.data(), c.w.data(), WhenDoubling::go_on,
-                                              engine::kStepRowsMaxSlots, value));
+    // Going on, the rows grow to megabytes of stack: more than a Windows
+    // main thread has.
+    double value = 0;
+    bool gave_up = false, went_on = false;
+    ASSERT_TRUE(run_with_stack(8u << 20, [&] {
+        gave_up = !engine::evaluate_in_step_rows(c.n, c.x, c.p.data(), c.w.data(), WhenDoubling::give_up,
+                                                 engine::kStepRowsMaxSlots, value);
+        went_on = engine::evaluate_in_step_rows(c.n, c.x, c.p.data(), c.w.data(), WhenDoubling::go_on,
+                                                engine::kStepRowsMaxSlots, value);
+    }));
+    EXPECT_TRUE(gave_up);
+    ASSERT_TRUE(went_on);
     EXPECT_TRUE(same_bits(value, literal_recursion(c.n, c.x, c.p.data(), c.w.data())));
 }
 
