@@ -75,7 +75,7 @@ TARNWICK_AVX2 bool any_nan(Vector a, Vector b) noexcept {
 }
 
 template <int Direction>
-void combine_rest(double q, double* first, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+TARNWICK_AVX2 void combine_rest(double q, double* first, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
     sse2::combine_row<Direction>(q, first, count, distance);
 }
 
@@ -107,11 +107,13 @@ void sse2_combine_upward(double q, double* bottom, std::ptrdiff_t count, std::pt
     sse2::combine_row<+1>(q, bottom, count, distance);
 }
 
-void avx2_combine_downward(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+// The AVX2 entries carry the set's target, so that its blocks compile into
+// them instead of being called from baseline code.
+TARNWICK_AVX2 void avx2_combine_downward(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
     avx2::combine_row<-1>(q, top, count, distance);
 }
 
-void avx2_combine_upward(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+TARNWICK_AVX2 void avx2_combine_upward(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
     avx2::combine_row<+1>(q, bottom, count, distance);
 }
 
