@@ -9,9 +9,10 @@
 #include <immintrin.h>
 #endif
 
-// The kernels of every instruction set in one file, so that each wide
-// kernel hands the points left after its last block to the next narrower
-// one inline: AVX2 quads, then SSE2 pairs, then point by point. The row is
+// The kernels of every instruction set over one scalar loop: whole blocks
+// of two vectors, then one vector where a vector's worth of points is left,
+// then the last few points one by one (handing them to a narrower set's
+// kernel costs more in its call and set-up than it computes). The row is
 // walked in its safe direction, point i of the walk at first + Direction*i
 // and its present operand Direction*distance further along, not yet written.
 
@@ -45,11 +46,6 @@ bool any_nan(Vector a, Vector b) noexcept {
     return _mm_movemask_pd(_mm_or_pd(_mm_cmpunord_pd(a, a), _mm_cmpunord_pd(b, b))) != 0;
 }
 
-template <int Direction>
-void combine_rest(double q, double* first, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
-    combine_points<Direction>(q, first, count, distance);
-}
-
 #include "row_in_place_lanes.inc"
 
 #undef TARNWICK_KERNEL
@@ -72,11 +68,6 @@ TARNWICK_AVX2 Vector times(Vector a, Vector b) noexcept { return _mm256_mul_pd(a
 TARNWICK_AVX2 Vector plus(Vector a, Vector b) noexcept { return _mm256_add_pd(a, b); }
 TARNWICK_AVX2 bool any_nan(Vector a, Vector b) noexcept {
     return _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(a, a, _CMP_UNORD_Q), _mm256_cmp_pd(b, b, _CMP_UNORD_Q))) != 0;
-}
-
-template <int Direction>
-void combine_rest(double q, double* first, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
-    sse2::combine_row<Direction>(q, first, count, distance);
 }
 
 #include "row_in_place_lanes.inc"
@@ -107,11 +98,13 @@ void sse2_combine_upward(double q, double* bottom, std::ptrdiff_t count, std::pt
     sse2::combine_row<+1>(q, bottom, count, distance);
 }
 
-void avx2_combine_downward(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+// The AVX2 entries carry the set's target, so that its blocks compile into
+// them instead of being called from baseline code.
+TARNWICK_AVX2 void avx2_combine_downward(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
     avx2::combine_row<-1>(q, top, count, distance);
 }
 
-void avx2_combine_upward(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+TARNWICK_AVX2 void avx2_combine_upward(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
     avx2::combine_row<+1>(q, bottom, count, distance);
 }
 
