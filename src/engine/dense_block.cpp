@@ -37,9 +37,11 @@ void combine_leaf_pairs(double* a, int size, const double* p, const double* w) n
 // 2^(d - 2) blocks: the stack grows with the logarithm of the work done,
 // not with the count.
 double descend(const KernelTable& kernels, int k, double t, const double* p, const double* w) noexcept {
-    const int lowest = k < kBlockLevels ? k : kBlockLevels;
-    double value = kernels.dense_block(lowest, t, p, w);
-    for (int j = lowest + 1; j <= k; ++j) value = combine(p[j - 1], value, descend(kernels, j - 1, t - w[j - 1], p, w));
+    if (k <= kBlockLevels) return kernels.dense_block(k, t, p, w);
+    double value = kernels.dense_block(kBlockLevels, t, p, w);
+    for (int j = kBlockLevels + 1; j <= k; ++j) {
+        value = combine(p[j - 1], value, descend(kernels, j - 1, t - w[j - 1], p, w));
+    }
     return value;
 }
 

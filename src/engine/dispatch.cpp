@@ -200,8 +200,8 @@ TARNWICK_NOINLINE double choose_and_evaluate(int n, double x, const double* p, c
                                              int splits_left) noexcept {
     if (n < 0) return std::numeric_limits<double>::quiet_NaN();
     if (n == 0) return empty_sum(x);
-    if (!std::isfinite(x)) return value_at_threshold_not_finite(n, x, p, w);
     if (n <= kDenseWithoutLooking) return enumerate_densely(n, x, p, w);
+    if (!std::isfinite(x)) return value_at_threshold_not_finite(n, x, p, w);
     if (!all_finite(n, w)) return with_weights_not_finite(n, x, p, w);
     if (splits_left > 0 && top_outweighs_the_rest(n, w)) return split_off_the_top(n, x, p, w, splits_left);
 
