@@ -116,7 +116,7 @@ private:
         }
         const lattice::Certainty certainty = lattice::certainty(problem_, q);
         if (certainty == lattice::Certainty::absent) return true;
-        const std::int64_t v = lattice::known_coordinate(problem_, w);
+        const std::int64_t v = lattice::known_coordinate(w, problem_.grid);
         if (certainty == lattice::Certainty::present) {
             present_above_ -= v;
             row_.relabel(v);

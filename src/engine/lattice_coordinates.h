@@ -1,7 +1,8 @@
-// Placing a call on the lattice of multiples of 2^grid. The grid is read
-// through one decoder (dyadic), as the least exponent of the odd
-// significands times powers of two; every coordinate the programme uses is
-// then its double divided by 2^grid, exactly (Scale).
+// Placing a call on the lattice of multiples of 2^grid. Every double is read
+// through one decoder (dyadic), as an odd significand times a power of two;
+// the grid is the least of those exponents, and every coordinate the
+// programme uses is a significand shifted by its exponent's distance from
+// the grid.
 #pragma once
 
 #include "bit_operations.h"
@@ -38,27 +39,17 @@ inline Dyadic dyadic(double d) noexcept {
     return {significand, exponent, (bits >> 63) != 0};
 }
 
-// Division by 2^grid as two multiplications by powers of two, each a
-// normal double for every grid in [-1074, 970]: 2^-half and
-// 2^-(grid - half), half = grid / 2, both exponents within [-537, 537].
-// For d a multiple of 2^grid below 2^(grid + 54) in magnitude neither
-// product rounds, whatever the rounding mode, and neither raises a flag: d
-// times 2^-half has its lowest bit at 2^(grid - half) >= 2^-537, above the
-// subnormals' last bit, and its magnitude below 2^(grid - half + 54) <=
-// 2^539; the second product is d / 2^grid itself, an integer below 2^54.
-struct Scale {
-    double first, second;
-    double of(double d) const noexcept { return d * first * second; }
-};
-
-inline double power_of_two(int exponent) noexcept {
-    assert(exponent >= -1022 && exponent <= 1023);
-    return from_bits(static_cast<std::uint64_t>(exponent + 1023) << 52);
-}
-
-inline Scale dividing_by_power_of_two(int grid) noexcept {
-    assert(grid >= -1074 && grid <= 970);
-    return {power_of_two(-(grid / 2)), power_of_two(-(grid - grid / 2))};
+// d / 2^grid for a d that place_on_lattice found on the lattice: a multiple
+// of 2^grid, so its odd significand's exponent is at least grid, and at most
+// 2^53 grid steps.
+inline std::int64_t known_coordinate(double d, int grid) noexcept {
+    const Dyadic parts = dyadic(d);
+    if (parts.significand == 0) return 0;
+    const int shift = parts.exponent - grid;
+    assert(shift >= 0 && bit_width(parts.significand) + shift <= 54);
+    const auto magnitude = static_cast<std::int64_t>(parts.significand << shift);
+    assert(magnitude <= kTwoTo53);
+    return parts.negative ? -magnitude : magnitude;
 }
 
 // The call placed on the lattice. Where every p is in [0, 1], a variable
@@ -69,7 +60,6 @@ struct Problem {
     const double* p;
     const double* w;
     int grid;
-    Scale scale;  // divides by 2^grid
     std::int64_t root;
     std::int64_t top_class;  // a leaf at u >= top_class is 1
     // Over w[1..n-1]: the positive and the negative coordinates of the
@@ -84,14 +74,6 @@ struct Problem {
 };
 
 enum class Certainty { absent, present, uncertain };
-
-// w / 2^grid for a w that place_on_lattice found on the lattice: an
-// integer of magnitude at most 2^53 (Scale).
-inline std::int64_t known_coordinate(const Problem& problem, double w) noexcept {
-    const double u = problem.scale.of(w);
-    assert(u == static_cast<double>(static_cast<std::int64_t>(u)) && u <= 0x1p53 && u >= -0x1p53);
-    return static_cast<std::int64_t>(u);
-}
 
 inline Certainty certainty(const Problem& problem, double q) noexcept {
     if (!problem.unit_interval) return Certainty::uncertain;
