@@ -61,8 +61,8 @@ bool all_finite(int n, const double* w) noexcept {
 }
 
 UniformLevel uniform_level_of(int n, const double* p, const double* w) noexcept {
-    UniformLevel level = leaf_level(p[0], w[0]);
-    for (int k = 2; k <= n; ++k) level = next_level(level, p[k - 1], w[k - 1]);
+    UniformLevel level;
+    fill_uniform_levels(n, p, w, n, &level);
     return level;
 }
 

@@ -99,8 +99,10 @@ private:
 // at least 7/4 as many (trimming to the reachable interval and equal
 // neighbours take a few from a true doubling). Twice running, it tells rows
 // that will keep doubling, for which the walk above a table is cheaper.
+inline constexpr int kDoublingFromPieces = 256;
+
 inline bool nearly_doubled(int before, int after) noexcept {
-    return after > 256 && 4 * static_cast<long long>(after) >= 7 * static_cast<long long>(before);
+    return after > kDoublingFromPieces && 4 * static_cast<long long>(after) >= 7 * static_cast<long long>(before);
 }
 
 }  // namespace tarnwick::engine

@@ -24,6 +24,7 @@ struct RowsProblem {
     const double* w;
     const StepFunction* below;  // the rows start from it, or from the leaf
     WhenDoubling doubling;
+    bool weights_not_finite;  // some w[1..n-1] is not finite: the three classes are carried
     bool certain_variables_skip;  // every p in [0, 1]: q = 0 and q = 1 need no merge
 };
 
@@ -77,7 +78,7 @@ private:
         } else if (!row_.extend(q, v)) {
             return false;
         }
-        specials_.step_up(q, v);
+        if (problem_.weights_not_finite) specials_.step_up(q, v);
         reach_.step_up(v);
         row_.keep_within(reach_.lowest(), reach_.highest());
         return true;
@@ -128,15 +129,16 @@ bool evaluate_in_step_rows(int n, double x, const double* p, const double* w, Wh
                            int max_slots, double& result) noexcept {
     // Beyond a finite interval a finite threshold could overflow to an
     // infinity, which the rows do not hold apart from the finite ones.
-    if (any_not_finite(n, w) && !ReachableThresholds(n, x, w).bounded()) return false;
-    const RowsProblem problem{n, x, p, w, nullptr, doubling, probabilities_in_unit_interval(n, p)};
+    const bool weights_not_finite = any_not_finite(n, w);
+    if (weights_not_finite && !ReachableThresholds(n, x, w).bounded()) return false;
+    const RowsProblem problem{n, x, p, w, nullptr, doubling, weights_not_finite, probabilities_in_unit_interval(n, p)};
     return sweep_in_growing_slots(problem, kStepRowsFirstSlots, max_slots, result);
 }
 
 bool continue_in_step_rows(int n, double x, const double* p, const double* w, const StepFunction& below,
                            WhenDoubling doubling, int max_slots, double& result) noexcept {
     assert(below.count() < n && !any_not_finite(n, w));
-    const RowsProblem problem{n, x, p, w, &below, doubling, probabilities_in_unit_interval(n, p)};
+    const RowsProblem problem{n, x, p, w, &below, doubling, false, probabilities_in_unit_interval(n, p)};
     return sweep_in_growing_slots(problem, std::max(kStepRowsFirstSlots, 4 * below.pieces()), max_slots, result);
 }
 

@@ -18,11 +18,6 @@ namespace tarnwick::engine {
 inline constexpr int kStepRowsMaxSlots = 1 << 18;
 inline constexpr int kStepRowsFirstSlots = 1 << 11;
 
-// Rows that nearly double in pieces from one count to the next, twice
-// running, past this many pieces, are given up: subset sums that are all distinct,
-// for which the walk above a table is the cheaper way.
-inline constexpr int kStepRowsDoublingFrom = 256;
-
 // What rows do when they keep doubling (nearly_doubled twice running): go
 // on while they fit, or give up for another strategy.
 enum class WhenDoubling { go_on, give_up };
