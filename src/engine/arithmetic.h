@@ -3,21 +3,31 @@
 #pragma once
 
 #include "bit_operations.h"
+#include "tail.h"
 
 #include <cstdint>
 
 namespace tarnwick::engine {
 
 // Variable 0 alone against threshold t: the leaf, which falls in one of
-// three classes. Below (t < 0) it is 0; at the top (t >= 0 and t >= w0,
-// that is t >= top_class_start(w0)) it is 1; everywhere else, NaN t or w0
-// included (ordered comparisons are false for NaN), it is the middle, 1 - p0.
-// 1 - p0 has one operand that can be NaN, so its NaN (p0's, quieted) is the
-// same on every platform.
+// three classes: below (t < 0), the top (t >= 0 and t >= w0, that is t >=
+// top_class_start(w0)), and the middle everywhere else, NaN t or w0 included
+// (ordered comparisons are false for NaN). The lower tail's leaf is 0, 1
+// and 1 - p0 there, P(variable 0 contributes at most t); the upper tail's is
+// 1, 0 and p0, its complement. 1 - p0 has one operand that can be NaN, so
+// its NaN (p0's, quieted) is the same on every platform; the upper tail's
+// middle is p0 itself.
+#if defined(TARNWICK_UPPER_TAIL)
+inline constexpr double kLeafBelow = 1.0;
+inline constexpr double kLeafTop = 0.0;
+
+inline double leaf_middle(double p0) noexcept { return p0; }
+#else
 inline constexpr double kLeafBelow = 0.0;
 inline constexpr double kLeafTop = 1.0;
 
 inline double leaf_middle(double p0) noexcept { return 1 - p0; }
+#endif
 
 // max(0, w0): the least threshold of the top class, for w0 not NaN (a NaN
 // w0 puts no leaf there).

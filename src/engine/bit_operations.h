@@ -2,6 +2,8 @@
 // once and portably (the GCC/clang builtins have other names under MSVC).
 #pragma once
 
+#include "tail.h"
+
 #include <cstdint>
 #include <cstring>
 

@@ -1,25 +1,28 @@
 // Variables whose probability is exactly 0 or exactly 1.
 //
 // Where every p[i] lies in [0, 1], every value of the recursion is a double
-// in [0, 1] other than -0: a leaf is +0, 1 or 1 - p0, and 1 - p0 is in
-// [0, 1] (Sterbenz, or a rounding of a value in [0, 1]), with 1 - 1 = +0
-// in round-to-nearest; at a node with q in [0, 1], 1 - q is in [0, 1], both
-// products are of non-negative finite doubles, hence +0 or positive, and a
-// sum of two of those is +0 only as +0 + +0 = +0. (-0 as p0 or q changes
-// none of it: 1 - (-0) = 1, and -0 times a non-negative finite value is -0,
-// which added to a value v >= +0 gives v, +0 for v = +0.) So for values a
-// and b of two children:
+// in [0, 1] other than -0, provided no leaf is -0. The lower tail's leaves
+// are +0, 1 and 1 - p0, and 1 - p0 is in [0, 1] (Sterbenz, or a rounding of
+// a value in [0, 1]), with 1 - 1 = +0 in round-to-nearest; the upper tail's
+// are 1, +0 and p0 itself, so there p0 must not be -0. At a node with q in
+// [0, 1], 1 - q is in [0, 1], both products are of non-negative finite
+// doubles, hence +0 or positive, and a sum of two of those is +0 only as
+// +0 + +0 = +0. (-0 as q changes none of it: 1 - (-0) = 1, and -0 times a
+// non-negative finite value is -0, which added to a value v >= +0 gives v,
+// +0 for v = +0.) So for values a and b of two children:
 //   q = 0 (or -0): (1 - q)*a + q*b = 1*a + (+-0) = a exactly, a being finite
 //                  and not -0 (for a = +0: +0 + -0 = +0 + +0 = +0);
 //   q = 1:         (1 - q)*a + q*b = (+0)*a + 1*b = +0 + b = b exactly.
 // A certainly absent variable leaves a subtree's value as its absent
 // child's, a certainly present one as its present child's: the recursion's
 // bits without evaluating the other child. With a probability outside
-// [0, 1] anywhere the identities fail (-0 values, 0 * inf), and nothing is
-// skipped.
+// [0, 1] anywhere, or a -0 leaf, the identities fail (-0 values, 0 * inf),
+// and nothing is skipped.
 #pragma once
 
+#include "arithmetic.h"
 #include "bit_operations.h"
+#include "tail.h"
 
 #include <cstdint>
 
@@ -28,12 +31,13 @@ namespace tarnwick::engine {
 // Read from the bits, so that a NaN raises no invalid flag: the doubles
 // from +0 to 1 are the bit patterns from 0 to that of 1, and -0 is the one
 // other double in [0, 1].
-inline bool probabilities_in_unit_interval(int n, const double* p) noexcept {
+inline bool certain_variables_drop_out(int n, const double* p) noexcept {
+    constexpr std::uint64_t kOne = 0x3ff0'0000'0000'0000u, kMinusZero = 0x8000'0000'0000'0000u;
     for (int i = 0; i < n; ++i) {
         const std::uint64_t bits = bits_of(p[i]);
-        if (bits > 0x3ff0'0000'0000'0000u && bits != 0x8000'0000'0000'0000u) return false;
+        if (bits > kOne && bits != kMinusZero) return false;
     }
-    return true;
+    return n == 0 || !same_bits(leaf_middle(p[0]), -0.0);
 }
 
 }  // namespace tarnwick::engine

@@ -1,4 +1,5 @@
 #include "cpu_features.h"
+#include "tail.h"
 
 #if defined(TARNWICK_X86)
 #if defined(_MSC_VER) && !defined(__clang__)

@@ -3,6 +3,8 @@
 // (TARNWICK_TARGET); everything else, this test included, is baseline.
 #pragma once
 
+#include "tail.h"
+
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
 #define TARNWICK_X86 1
 #endif

@@ -2,6 +2,8 @@
 // the lowest levels as one block of compare-and-select and vector arithmetic.
 #pragma once
 
+#include "tail.h"
+
 namespace tarnwick::engine {
 
 struct KernelTable;

@@ -1,6 +1,7 @@
 // The dense block on four lanes of AVX2 (not FMA): what is particular to
 // the instruction set; the rest is dense_block_lanes.inc.
 #include "strict_arithmetic.h"
+#include "tail.h"
 
 #include "arithmetic.h"
 #include "dense_block.h"

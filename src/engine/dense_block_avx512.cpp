@@ -2,6 +2,7 @@
 // instruction set; the rest is dense_block_lanes.inc. AVX-512F includes
 // fused multiply-add, which only the build's -ffp-contract=off keeps out.
 #include "strict_arithmetic.h"
+#include "tail.h"
 
 #include "arithmetic.h"
 #include "dense_block.h"

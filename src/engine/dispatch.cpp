@@ -1,6 +1,7 @@
 // The one place where a strategy is chosen for a call. Every strategy
 // returns the recursion's bits; they differ in what they assume and in cost.
 #include "strict_arithmetic.h"
+#include "tail.h"
 
 #include "engine.h"
 
@@ -32,11 +33,12 @@ constexpr int kDenseBeforeTables = 18;
 // rows grow for them past their first slots.
 constexpr int kSmallCount = 24;
 
-// n == 0 is the empty sum S = 0: the step at zero. A NaN threshold fails both
-// comparisons and propagates (quieted, as any arithmetic on it would).
+// n == 0 is the empty sum S = 0: the step at zero, with the leaf's values
+// below and at the top. A NaN threshold fails both comparisons and
+// propagates (quieted, as any arithmetic on it would).
 double empty_sum(double x) noexcept {
-    if (x < 0) return 0;
-    if (x >= 0) return 1;
+    if (x < 0) return kLeafBelow;
+    if (x >= 0) return kLeafTop;
     return x + 0.0;
 }
 

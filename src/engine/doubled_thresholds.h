@@ -21,6 +21,7 @@
 #pragma once
 
 #include "arithmetic.h"
+#include "tail.h"
 
 namespace tarnwick::engine {
 

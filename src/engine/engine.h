@@ -4,6 +4,7 @@
 #pragma once
 
 #include "noinline.h"
+#include "tail.h"
 
 namespace tarnwick::engine {
 

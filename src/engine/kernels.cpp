@@ -1,4 +1,5 @@
 #include "kernels.h"
+#include "tail.h"
 
 #include <cassert>
 

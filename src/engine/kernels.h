@@ -16,6 +16,7 @@
 
 #include "cpu_features.h"
 #include "step_table.h"
+#include "tail.h"
 
 #include <atomic>
 #include <cstddef>

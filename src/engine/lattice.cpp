@@ -1,4 +1,5 @@
 #include "strict_arithmetic.h"
+#include "tail.h"
 
 #include "lattice.h"
 
@@ -35,31 +36,23 @@
 // The live window. The row keeps V_k on a segment between a constant below
 // and pieces above (lattice_row.h), and a computed end whose bits equal its
 // neighbour joins it: exact for any p, NaN and values outside [0, 1]
-// included. It pays when every p lies in [0, 1]: below stays +0
-// ((1 - q)*(+0) + q*(+0) = +0), every row is non-decreasing in u and at most
-// 1 (rounding is monotone, and fl(fl(1 - q) + q) = 1 in round-to-nearest-
-// even), the lower tail underflows to +0, and the upper tail, which rounding
-// holds a few ulps below 1 over a widening range, becomes pieces. Otherwise
-// the segment is the structural window, where leaves differ.
+// included. It pays when every p lies in [0, 1]: the ends stay +0 and 1
+// ((1 - q)*(+0) + q*(+0) = +0, and fl(fl(1 - q) + q) = 1 in round-to-
+// nearest-even), every row is monotone in u (rounding is monotone), the
+// tail away from 1 underflows to +0, and the values near 1, which rounding
+// holds a few ulps below 1 over a widening range, become pieces where they
+// lie above the segment (the lower tail; in the upper tail they lie at its
+// bottom and stay in it). Otherwise the segment is the structural window,
+// where leaves differ.
 //
-// Probabilities 0 and 1. Where every p is in [0, 1] (-0 included), every
-// value of every row is in [0, 1] and none is -0. The leaves are +0, 1 and
-// 1 - p0 in [+0, 1] (1 - 1 = +0 in round-to-nearest). At a node, 1 - q is +0
-// or positive and a is +0 or positive, so (1 - q)*a is +0 or positive; q*b is
-// a signed zero or positive; a sum is -0 only when both its operands are;
-// and the sum is at most fl(fl(1 - q) + q) = 1, rounding being monotone.
-// Then, for every a and b a row holds:
-//   q = 0 (or -0): (1 - q)*a + q*b = a + (+-0) = a, since a is not -0;
-//   q = 1:         (1 - 1)*a + 1*b = (+0) + b = b, since b is +0 or positive.
-// So V_k(u) = V_{k-1}(u) for q = 0: nothing to compute; and
-// V_k(u) = V_{k-1}(u - v) for q = 1: the row relabelled, its origin, segment
-// and pieces moved by v, the constant below unchanged (the chain step gives
-// b = c). The other operand drops out whatever its value, so its points are
-// not needed (C_k above), and neither case needs the segment within N_k:
-// the next computed count clamps it. With a p outside [0, 1] anywhere, the
-// values may be -0, negative, infinite or NaN and the identities fail
-// (a = -0 gives -0 + (+0) = +0; an infinite operand gives 0 * inf = NaN):
-// every count is computed.
+// Probabilities 0 and 1. Where certain variables drop out exactly
+// (certain_variables.h: every p in [0, 1], no leaf -0), V_k(u) = V_{k-1}(u)
+// for q = 0: nothing to compute; and V_k(u) = V_{k-1}(u - v) for q = 1: the
+// row relabelled, its origin, segment and pieces moved by v, the constant
+// below unchanged (the chain step gives b = c). The other operand drops out
+// whatever its value, so its points are not needed (C_k above), and neither
+// case needs the segment within N_k: the next computed count clamps it.
+// Otherwise every count is computed.
 
 namespace tarnwick::engine {
 

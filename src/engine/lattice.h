@@ -12,6 +12,7 @@
 #pragma once
 
 #include "noinline.h"
+#include "tail.h"
 
 #include <cstdint>
 

@@ -1,4 +1,5 @@
 #include "strict_arithmetic.h"
+#include "tail.h"
 
 #include "lattice_coordinates.h"
 
@@ -62,7 +63,7 @@ int common_grid(int n, double x, const double* w) noexcept {
 
 // 2^970 keeps every lattice point of magnitude <= 2^53 below overflow.
 bool place_on_lattice(int n, double x, const double* p, const double* w, int pieces, Problem& problem) noexcept {
-    problem = {n, p, w, common_grid(n, x, w), 0, 0, 0, 0, 0, pieces, probabilities_in_unit_interval(n, p), false};
+    problem = {n, p, w, common_grid(n, x, w), 0, 0, 0, 0, 0, pieces, certain_variables_drop_out(n, p), false};
     if (!std::isfinite(w[0])) return false;
     if (problem.grid > 970 || !coordinate(x, problem.grid, problem.root)) return false;
     std::int64_t magnitude = problem.root < 0 ? -problem.root : problem.root;

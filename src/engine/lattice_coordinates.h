@@ -6,6 +6,7 @@
 #pragma once
 
 #include "bit_operations.h"
+#include "tail.h"
 
 #include <cassert>
 #include <cstdint>
@@ -66,7 +67,7 @@ struct Problem {
     // uncertain variables, and the sum of those certainly present.
     std::int64_t positive_above, negative_above, present_above;
     int pieces;  // kept above a row's segment at most
-    bool unit_interval;  // every p[i] in [0, 1] (-0 included)
+    bool certain_variables_drop_out;  // certain_variables.h
     // Some w[1..n-1] is +inf, -inf or NaN: it sends every finite threshold
     // off the lattice (special_thresholds.h), counts in no sum above, and
     // its variable combines the row with one value.
@@ -76,7 +77,7 @@ struct Problem {
 enum class Certainty { absent, present, uncertain };
 
 inline Certainty certainty(const Problem& problem, double q) noexcept {
-    if (!problem.unit_interval) return Certainty::uncertain;
+    if (!problem.certain_variables_drop_out) return Certainty::uncertain;
     if (q == 0) return Certainty::absent;
     if (q == 1) return Certainty::present;
     return Certainty::uncertain;

@@ -7,6 +7,7 @@
 #include "bit_operations.h"
 #include "lattice.h"
 #include "lattice_coordinates.h"
+#include "tail.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,4 +1,5 @@
 #include "strict_arithmetic.h"
+#include "tail.h"
 
 #include "lattice_row.h"
 
@@ -38,10 +39,11 @@ Range clamp_to_needed(std::int64_t a, std::int64_t b, const Range& needed) noexc
 }
 
 // Values from kBandFloor up may become pieces above the segment: the three
-// doubles 1 - 2^-52, 1 - 2^-53 and 1. Where every p is in [0, 1] rows are
-// non-decreasing and at most 1, and above the last exact 1.0 of a lower
-// count rounding holds the upper tail at 1 - j*2^-53 for small j over a
-// range of thresholds that grows with the count. A piece's value drifts
+// doubles 1 - 2^-52, 1 - 2^-53 and 1. Where every p is in [0, 1] the lower
+// tail's rows are non-decreasing and at most 1, and above the last exact
+// 1.0 of a lower count rounding holds them at 1 - j*2^-53 for small j over
+// a range of thresholds that grows with the count (the upper tail's rows
+// are non-increasing, and their pieces are the +0 at the top). A piece's value drifts
 // down by an ulp now and then as it is chained, below the band too; such a
 // piece goes back into the segment once it is short (kShortPiece), and past
 // their capacity the lowest pieces do. Any value may be a piece and any may

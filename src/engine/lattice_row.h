@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lattice_pieces.h"
+#include "tail.h"
 
 #include <cassert>
 #include <cstdint>
@@ -23,7 +24,7 @@ public:
     Row(double* slots, std::int64_t capacity, int pieces) noexcept
         : slots_(slots), capacity_(capacity), above_(pieces) {}
 
-    // Count 1 on the needed points: 0 below 0, 1 - p0 on [0, top_class), 1 above.
+    // Count 1 on the needed points: the leaf (arithmetic.h), its middle on [0, top_class).
     bool start(double p0, std::int64_t top_class, const Range& needed) noexcept;
 
     // V_{k-1} -> V_k for probability q and weight coordinate v; false, with

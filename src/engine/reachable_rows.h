@@ -18,6 +18,7 @@
 
 #include "noinline.h"
 #include "step_table.h"
+#include "tail.h"
 
 namespace tarnwick::engine {
 

@@ -23,6 +23,8 @@
 // counts in none of the sums.
 #pragma once
 
+#include "tail.h"
+
 #include <cmath>
 #include <limits>
 

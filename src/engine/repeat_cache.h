@@ -12,6 +12,7 @@
 #pragma once
 
 #include "bit_operations.h"
+#include "tail.h"
 
 #include <cstdint>
 

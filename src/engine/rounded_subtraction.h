@@ -8,6 +8,7 @@
 #pragma once
 
 #include "bit_operations.h"
+#include "tail.h"
 
 #include <cstdint>
 #include <limits>

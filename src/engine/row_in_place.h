@@ -5,6 +5,8 @@
 // (kernels.h).
 #pragma once
 
+#include "tail.h"
+
 #include <cstddef>
 
 namespace tarnwick::engine {

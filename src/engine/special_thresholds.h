@@ -15,6 +15,7 @@
 #pragma once
 
 #include "arithmetic.h"
+#include "tail.h"
 
 #include <cmath>
 
@@ -26,7 +27,7 @@ public:
 
     // The leaf: -inf is below 0; +inf reaches every w0 but a NaN one.
     SpecialThresholds(double p0, double w0) noexcept
-        : values_{0.0, std::isnan(w0) ? 1 - p0 : 1.0, 1 - p0} {}
+        : values_{kLeafBelow, std::isnan(w0) ? leaf_middle(p0) : kLeafTop, leaf_middle(p0)} {}
 
     // The class of fl(t - v), for t of class c.
     static Class minus(Class c, double v) noexcept {

@@ -1,4 +1,5 @@
 #include "strict_arithmetic.h"
+#include "tail.h"
 
 #include "step_function.h"
 

@@ -30,6 +30,8 @@
 // of a root below which only a few variables fit stays small at any count.
 #pragma once
 
+#include "tail.h"
+
 #include <cassert>
 
 namespace tarnwick::engine {
@@ -44,8 +46,9 @@ public:
         assert(capacity >= 2);
     }
 
-    // Count 1: 0 below 0, 1 - p0 on [0, w0), 1 from max(0, w0) up; a NaN w0
-    // is never reached, so 1 - p0 from 0 up.
+    // Count 1, the leaf (arithmetic.h): its middle on [0, w0), its top from
+    // max(0, w0) up; a top at a NaN w0 is never reached, so the middle from
+    // 0 up.
     void start(double p0, double w0) noexcept;
 
     // The function `other`, which must fit this one's capacity.

@@ -1,4 +1,5 @@
 #include "strict_arithmetic.h"
+#include "tail.h"
 
 #include "step_rows.h"
 
@@ -25,7 +26,7 @@ struct RowsProblem {
     const StepFunction* below;  // the rows start from it, or from the leaf
     WhenDoubling doubling;
     bool weights_not_finite;  // some w[1..n-1] is not finite: the three classes are carried
-    bool certain_variables_skip;  // every p in [0, 1]: q = 0 and q = 1 need no merge
+    bool certain_variables_skip;  // certain_variables.h: q = 0 and q = 1 need no merge
 };
 
 enum class Outcome { evaluated, outgrown, doubling };
@@ -131,14 +132,14 @@ bool evaluate_in_step_rows(int n, double x, const double* p, const double* w, Wh
     // infinity, which the rows do not hold apart from the finite ones.
     const bool weights_not_finite = any_not_finite(n, w);
     if (weights_not_finite && !ReachableThresholds(n, x, w).bounded()) return false;
-    const RowsProblem problem{n, x, p, w, nullptr, doubling, weights_not_finite, probabilities_in_unit_interval(n, p)};
+    const RowsProblem problem{n, x, p, w, nullptr, doubling, weights_not_finite, certain_variables_drop_out(n, p)};
     return sweep_in_growing_slots(problem, kStepRowsFirstSlots, max_slots, result);
 }
 
 bool continue_in_step_rows(int n, double x, const double* p, const double* w, const StepFunction& below,
                            WhenDoubling doubling, int max_slots, double& result) noexcept {
     assert(below.count() < n && !any_not_finite(n, w));
-    const RowsProblem problem{n, x, p, w, &below, doubling, false, probabilities_in_unit_interval(n, p)};
+    const RowsProblem problem{n, x, p, w, &below, doubling, false, certain_variables_drop_out(n, p)};
     return sweep_in_growing_slots(problem, std::max(kStepRowsFirstSlots, 4 * below.pieces()), max_slots, result);
 }
 

@@ -8,6 +8,7 @@
 
 #include "noinline.h"
 #include "step_function.h"
+#include "tail.h"
 
 namespace tarnwick::engine {
 

@@ -14,6 +14,7 @@
 
 #include "reachable_thresholds.h"
 #include "step_function.h"
+#include "tail.h"
 
 namespace tarnwick::engine {
 

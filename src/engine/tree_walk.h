@@ -7,6 +7,7 @@
 
 #include "noinline.h"
 #include "step_table.h"
+#include "tail.h"
 #include "walk_block.h"
 
 namespace tarnwick::engine {

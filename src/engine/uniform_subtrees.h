@@ -18,6 +18,7 @@
 
 #include "arithmetic.h"
 #include "rounded_subtraction.h"
+#include "tail.h"
 
 namespace tarnwick::engine {
 
@@ -26,8 +27,9 @@ struct UniformLevel {
     // max(0, w[0]) when t >= all_above, and in [0, w[0]) when
     // middle_from <= t < middle_below (an empty range unless w[0] > 0).
     double all_below, all_above, middle_from, middle_below;
-    // The value of a count-k subtree whose leaves are all 0, all 1 - p[0], all 1.
-    double zero, middle, one;
+    // The value of a count-k subtree whose leaves are all below, all in the
+    // middle, all at the top.
+    double below, middle, top;
 };
 
 // The leaf itself, count 1.
@@ -46,8 +48,8 @@ inline UniformLevel next_level(const UniformLevel& level, double q, double v) no
     const auto through_negative = [v](double bound) { return v < 0 ? least_minuend(bound, v) : bound; };
     return {through_negative(level.all_below), through_positive(level.all_above),
             through_positive(level.middle_from), through_negative(level.middle_below),
-            chain_step(level.zero, q),          chain_step(level.middle, q),
-            chain_step(level.one, q)};
+            chain_step(level.below, q),          chain_step(level.middle, q),
+            chain_step(level.top, q)};
 }
 
 // The uniform levels of counts from..n, at levels[k - from].
@@ -61,8 +63,8 @@ inline void fill_uniform_levels(int n, const double* p, const double* w, int fro
 
 // The subtree's value when all its leaves share one class.
 inline bool uniform_value(const UniformLevel& level, double t, double& value) noexcept {
-    if (t < level.all_below) value = level.zero;
-    else if (t >= level.all_above) value = level.one;
+    if (t < level.all_below) value = level.below;
+    else if (t >= level.all_above) value = level.top;
     else if (t >= level.middle_from && t < level.middle_below) value = level.middle;
     else return false;
     return true;

@@ -7,6 +7,7 @@
 #include "doubled_thresholds.h"
 #include "kernels.h"
 #include "step_table.h"
+#include "tail.h"
 
 namespace tarnwick::engine {
 

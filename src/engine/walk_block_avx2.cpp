@@ -7,6 +7,7 @@
 // is not NaN has the recursion's bits, and no lane computes anything the
 // scalar walk does not (so raises no flag it would not).
 #include "strict_arithmetic.h"
+#include "tail.h"
 
 #include "bit_operations.h"
 #include "doubled_thresholds.h"
