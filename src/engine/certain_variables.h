@@ -31,13 +31,17 @@ namespace tarnwick::engine {
 // Read from the bits, so that a NaN raises no invalid flag: the doubles
 // from +0 to 1 are the bit patterns from 0 to that of 1, and -0 is the one
 // other double in [0, 1].
-inline bool certain_variables_drop_out(int n, const double* p) noexcept {
+inline bool probabilities_in_unit_interval(int n, const double* p) noexcept {
     constexpr std::uint64_t kOne = 0x3ff0'0000'0000'0000u, kMinusZero = 0x8000'0000'0000'0000u;
     for (int i = 0; i < n; ++i) {
         const std::uint64_t bits = bits_of(p[i]);
         if (bits > kOne && bits != kMinusZero) return false;
     }
-    return n == 0 || !same_bits(leaf_middle(p[0]), -0.0);
+    return true;
+}
+
+inline bool certain_variables_drop_out(int n, const double* p) noexcept {
+    return probabilities_in_unit_interval(n, p) && (n == 0 || !same_bits(leaf_middle(p[0]), -0.0));
 }
 
 }  // namespace tarnwick::engine

@@ -5,6 +5,7 @@
 
 #include "engine.h"
 
+#include "all_finite.h"
 #include "arithmetic.h"
 #include "dense_block.h"
 #include "lattice.h"
@@ -53,13 +54,6 @@ double recursion_as_written(double x, const double* p, const double* w) noexcept
         return combine(p[N - 1], recursion_as_written<N - 1>(x, p, w),
                        recursion_as_written<N - 1>(x - w[N - 1], p, w));
     }
-}
-
-bool all_finite(int n, const double* w) noexcept {
-    for (int i = 0; i < n; ++i) {
-        if (!std::isfinite(w[i])) return false;
-    }
-    return true;
 }
 
 UniformLevel uniform_level_of(int n, const double* p, const double* w) noexcept {
