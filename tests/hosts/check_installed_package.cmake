@@ -1,7 +1,7 @@
 # Installs the build into a fresh prefix and builds outside consumers against
-# it, once through the CMake package and once through pkg-config; each must
-# run and print the documented 0.875. A consumer asking for version 1.0 must
-# be refused.
+# it, once through the CMake package and once through pkg-config, for both
+# modules; each must run and print the documented 0.875. A consumer asking
+# for version 1.0 must be refused.
 #
 # -DBUILD_DIR= -DCONFIG= -DWORK_DIR= -DSOURCE_DIR=tests/hosts/consumer
 # -DLIBDIR= -DINCLUDEDIR= (relative to the prefix) -DVERSION=
@@ -41,7 +41,7 @@ set(cmake_consumer ${WORK_DIR}/cmake-consumer)
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${cmake_consumer} ${consumer_settings}
     -DTARNWICK_EXPECTED_INCLUDE_DIR=${prefix}/${INCLUDEDIR})
 run(${CMAKE_COMMAND} --build ${cmake_consumer} ${config_option})
-foreach(program consumer-c consumer-cxx)
+foreach(program consumer-c consumer-cxx consumer-many)
     file(GLOB_RECURSE executable ${cmake_consumer}/${program} ${cmake_consumer}/${program}.exe)
     expect_documented_result("${program} (find_package)" ${executable})
 endforeach()
@@ -59,14 +59,18 @@ execute_process(COMMAND ${PKG_CONFIG} --modversion tarnwick OUTPUT_VARIABLE pc_v
 if(NOT pc_version STREQUAL VERSION)
     message(FATAL_ERROR "pkg-config --modversion tarnwick gave '${pc_version}', expected ${VERSION}")
 endif()
-execute_process(COMMAND ${PKG_CONFIG} --cflags --libs tarnwick RESULT_VARIABLE status
-                OUTPUT_VARIABLE pc_flags OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "pkg-config --cflags --libs tarnwick failed")
-endif()
-separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
-separate_arguments(c_flags UNIX_COMMAND "${C_FLAGS} ${EXE_LINKER_FLAGS}")
-set(pkg_config_consumer ${WORK_DIR}/consumer-pkgconfig)
-run(${C_COMPILER} ${c_flags} ${SOURCE_DIR}/consumer.c ${pc_flags} -o ${pkg_config_consumer})
-expect_documented_result("consumer.c (pkg-config)"
-    ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/${LIBDIR} ${pkg_config_consumer})
+foreach(module IN ITEMS "tarnwick;consumer.c" "tarnwick-many;consumer_many.c")
+    list(GET module 0 pc_module)
+    list(GET module 1 source)
+    execute_process(COMMAND ${PKG_CONFIG} --cflags --libs ${pc_module} RESULT_VARIABLE status
+                    OUTPUT_VARIABLE pc_flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "pkg-config --cflags --libs ${pc_module} failed")
+    endif()
+    separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+    separate_arguments(c_flags UNIX_COMMAND "${C_FLAGS} ${EXE_LINKER_FLAGS}")
+    set(pkg_config_consumer ${WORK_DIR}/${pc_module}-pkgconfig)
+    run(${C_COMPILER} ${c_flags} ${SOURCE_DIR}/${source} ${pc_flags} -o ${pkg_config_consumer})
+    expect_documented_result("${source} (pkg-config ${pc_module})"
+        ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/${LIBDIR} ${pkg_config_consumer})
+endforeach()
