@@ -34,6 +34,9 @@ constexpr int kDenseBeforeTables = 18;
 // rows grow for them past their first slots.
 constexpr int kSmallCount = 24;
 
+// The larger step table serves counts up to this one (through_step_tables).
+constexpr int kLargeTableUpTo = 64;
+
 // n == 0 is the empty sum S = 0: the step at zero, with the leaf's values
 // below and at the top. A NaN threshold fails both comparisons and
 // propagates (quieted, as any arithmetic on it would).
@@ -83,11 +86,34 @@ bool rows_may_pay(const StepTable& table, bool walk_fits, double walk_lookups, i
 
 // Where the walk's paths are many more than its cache holds, the sets of
 // thresholds it would reach (reachable_rows.h) visit each distinct subtree
-// once. They take 2 MiB, one of the parts of a call's stack that README
-// lets grow, so only calls past the counts of the larger table use them.
-// Which one runs changes no bit.
+// once. They take 1 MiB, one of the parts of a call's stack that README
+// lets grow, so calls with up to kSmallCount variables, which keep within
+// 64 KiB, never use them, and calls up to kLargeTableUpTo, which otherwise
+// keep within 256 KiB, only where the paths above the table meet again
+// (thresholds_recur). Which one runs changes no bit.
 constexpr double kWalkLookupsForReachableRows = 1 << 16;
-constexpr int kReachableRowsAbove = 64;
+
+// The subset sums of w[count..n-1] are at most prod (m_i + 1) over its
+// distinct values, m_i times each: where that is 16 times fewer than the
+// 2^(n - count) paths, the walk meets its thresholds again and again. For
+// at most kLargeTableUpTo weights, by pairs.
+bool thresholds_recur(int n, const double* w, int count) noexcept {
+    double sums = 1;
+    for (int i = count; i < n; ++i) {
+        int before = 0, equal = 0;
+        for (int j = count; j < n; ++j) {
+            before += j < i && w[j] == w[i];
+            equal += w[j] == w[i];
+        }
+        if (before == 0) sums *= equal + 1;
+    }
+    return sums * 16 <= std::ldexp(1.0, n - count);
+}
+
+bool reachable_rows_pay(int n, const double* w, int count, double walk_lookups) noexcept {
+    if (n <= kSmallCount || walk_lookups <= kWalkLookupsForReachableRows) return false;
+    return n > kLargeTableUpTo || thresholds_recur(n, w, count);
+}
 
 // Tables up to the largest count that fits for this root, then step rows
 // from there, or the walk above them, or the sets of thresholds it would
@@ -109,9 +135,7 @@ TARNWICK_NOINLINE double through_step_tables(int n, double x, const double* p, c
         return value;
     }
     if (!walk_fits) return enumerate_densely(n, x, p, w);
-    if (n > kReachableRowsAbove && walk_lookups > kWalkLookupsForReachableRows) {
-        return evaluate_over_reachable_thresholds(n, x, p, w, table);
-    }
+    if (reachable_rows_pay(n, w, count, walk_lookups)) return evaluate_over_reachable_thresholds(n, x, p, w, table);
     return walk_above_table(n, x, p, w, table);
 }
 
@@ -127,7 +151,6 @@ TARNWICK_NOINLINE double through_step_tables(int n, double x, const double* p, c
 // count 14 exceed those of count 16 by kNodesThatPayForTheLargerTable (the
 // costs per step and per lookup behind it: bench/README.md). Which table is
 // built changes no bit.
-constexpr int kLargeTableUpTo = 64;
 constexpr double kNodesThatPayForTheLargerTable = 4000;
 
 bool larger_table_pays(int n, double x, const double* p, const double* w) noexcept {

@@ -316,7 +316,17 @@ void weights_of_one_but(Case& c, std::mt19937_64& rng, double odd) {
     c.x = std::floor(mean_of(c.p, std::vector<double>(c.w.size(), 1.0))) + 0.5;
 }
 
+// Twelve distinct real weights below weights 1: the walk above a table
+// meets their thresholds along more paths than its cache holds, from the
+// first count past the small ones (25) up.
+void reals_below_ones(Case& c, std::mt19937_64& rng) {
+    for (std::size_t i = 0; i < c.w.size(); ++i) c.w[i] = i < 12 ? uniform(rng, 0.5, 3) : 1;
+    c.x = mean_of(c.p, c.w);
+}
+
 const SparseFamily kSparseFamilies[] = {
+    {"twelve reals below weights 1, the least count that walks", 25, reals_below_ones},
+    {"twelve reals below weights 1", 64, reals_below_ones},
     {"weights k/10, x between tenths", 68,
      [](Case& c, std::mt19937_64& r) {
          weights_k_over(c, r, 10, 10);

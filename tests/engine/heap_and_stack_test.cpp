@@ -518,7 +518,7 @@ TEST(StackBudget, GrownRowsAndDeepWalksTakeStackAtTheirRates) {
     }
     const Inputs past = deep_walk(kDeepestWalk - 2);
     EXPECT_LE(stack_used_by(stack, past), kCallBudget + kStepRowsMost) << describe(past);
-    for (int n : {100, 220}) {
+    for (int n : {kSmallCount + 1, 100, 220}) {
         const Inputs in = reals_below_ones(n);
         EXPECT_LE(stack_used_by(stack, in), kCallBudget + kReachableRowsMost + kWalkLevelBytes * static_cast<std::size_t>(n))
             << describe(in);
