@@ -33,8 +33,14 @@ namespace tarnwick::engine {
 class ReachableThresholds {
 public:
     // At count 1, for the root of count n at threshold x.
-    ReachableThresholds(int n, double x, const double* w) noexcept : x_(x) {
-        double magnitude = std::fabs(x);
+    ReachableThresholds(int n, double x, const double* w) noexcept : ReachableThresholds(n, x, x, w) {}
+
+    // At count 1, for roots of count n at every threshold from lowest to
+    // highest: the union of their intervals, the margin taken for the root
+    // of largest magnitude.
+    ReachableThresholds(int n, double lowest, double highest, const double* w) noexcept
+        : lowest_root_(lowest), highest_root_(highest) {
+        double magnitude = std::fmax(std::fabs(lowest), std::fabs(highest));
         for (int j = 1; j < n; ++j) {
             if (!std::isfinite(w[j])) continue;
             magnitude += std::fabs(w[j]);
@@ -58,16 +64,16 @@ public:
     bool bounded() const noexcept { return bounded_; }
 
     double lowest() const noexcept {
-        return bounded_ ? x_ - positive_above_ - margin_ : -std::numeric_limits<double>::infinity();
+        return bounded_ ? lowest_root_ - positive_above_ - margin_ : -std::numeric_limits<double>::infinity();
     }
     double highest() const noexcept {
-        return bounded_ ? x_ - negative_above_ + margin_ : std::numeric_limits<double>::infinity();
+        return bounded_ ? highest_root_ - negative_above_ + margin_ : std::numeric_limits<double>::infinity();
     }
 
 private:
     ReachableThresholds() noexcept = default;
 
-    double x_ = 0;
+    double lowest_root_ = 0, highest_root_ = 0;
     double positive_above_ = 0, negative_above_ = 0;
     double margin_ = 0;
     bool bounded_ = false;

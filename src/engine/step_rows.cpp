@@ -13,14 +13,24 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 namespace tarnwick::engine {
 
 namespace {
 
+// The roots whose values a sweep reads from its last row: every finite
+// x[i], i < m, into out[i]; the rows cover lowest..highest, which holds them.
+struct Roots {
+    std::ptrdiff_t m;
+    const double* x;
+    double* out;
+    double lowest, highest;
+};
+
 struct RowsProblem {
     int n;
-    double x;
+    Roots roots;
     const double* p;
     const double* w;
     const StepFunction* below;  // the rows start from it, or from the leaf
@@ -38,10 +48,11 @@ enum class Outcome { evaluated, outgrown, doubling };
 class Sweep {
 public:
     Sweep(const RowsProblem& problem, double* keys, double* values, int slots) noexcept
-        : problem_(problem), row_(keys, values, slots), reach_(problem.n, problem.x, problem.w),
+        : problem_(problem), row_(keys, values, slots),
+          reach_(problem.n, problem.roots.lowest, problem.roots.highest, problem.w),
           specials_(problem.p[0], problem.w[0]) {}
 
-    Outcome run(double& result, int& slots_needed) noexcept {
+    Outcome run(int& slots_needed) noexcept {
         start();
         int doublings = 0;
         for (int k = row_.count() + 1; k <= problem_.n; ++k) {
@@ -53,7 +64,10 @@ public:
             doublings = nearly_doubled(before, row_.pieces()) ? doublings + 1 : 0;
             if (doublings == 2 && problem_.doubling == WhenDoubling::give_up) return Outcome::doubling;
         }
-        result = row_.value_at(problem_.x);
+        const Roots& roots = problem_.roots;
+        for (std::ptrdiff_t i = 0; i < roots.m; ++i) {
+            if (std::isfinite(roots.x[i])) roots.out[i] = row_.value_at(roots.x[i]);
+        }
         return Outcome::evaluated;
     }
 
@@ -92,25 +106,25 @@ private:
 };
 
 // `slots` breakpoints in this frame, released when it returns.
-TARNWICK_NOINLINE Outcome sweep_in_slots(const RowsProblem& problem, int slots, double& result,
-                                         int& slots_needed) noexcept {
+TARNWICK_NOINLINE Outcome sweep_in_slots(const RowsProblem& problem, int slots, int& slots_needed) noexcept {
     const auto bytes = static_cast<std::size_t>(slots) * sizeof(double);
     auto* const keys = static_cast<double*>(TARNWICK_STACK_ALLOCATE(bytes));
     auto* const values = static_cast<double*>(TARNWICK_STACK_ALLOCATE(bytes + sizeof(double)));
     Sweep sweep(problem, keys, values, slots);
-    return sweep.run(result, slots_needed);
+    return sweep.run(slots_needed);
 }
 
 // Rows that prove too small are given up and the sweep started again in
 // twice the slots they were found to need, so the stack holds one set of
 // rows at a time; the sweeps given up cost at most as much again as the
 // last.
-bool sweep_in_growing_slots(const RowsProblem& problem, int first_slots, int max_slots, double& result) noexcept {
-    assert(problem.n >= 2 && std::isfinite(problem.x) && max_slots <= kStepRowsMaxSlots);
+bool sweep_in_growing_slots(const RowsProblem& problem, int first_slots, int max_slots) noexcept {
+    assert(problem.n >= 2 && std::isfinite(problem.roots.lowest) && std::isfinite(problem.roots.highest) &&
+           max_slots <= kStepRowsMaxSlots);
     int slots = std::min(first_slots, max_slots);
     for (;;) {
         int slots_needed = 0;
-        const Outcome outcome = sweep_in_slots(problem, slots, result, slots_needed);
+        const Outcome outcome = sweep_in_slots(problem, slots, slots_needed);
         if (outcome == Outcome::evaluated) return true;
         if (outcome == Outcome::doubling || slots_needed > max_slots || slots == max_slots) return false;
         slots = std::min(max_slots, 2 * slots_needed);
@@ -124,23 +138,41 @@ bool any_not_finite(int n, const double* w) noexcept {
     return false;
 }
 
+// Beyond a finite interval a finite threshold could overflow to an
+// infinity, which the rows do not hold apart from the finite ones.
+bool from_the_leaf(int n, const double* p, const double* w, const Roots& roots, WhenDoubling doubling,
+                   int max_slots) noexcept {
+    const bool weights_not_finite = any_not_finite(n, w);
+    if (weights_not_finite && !ReachableThresholds(n, roots.lowest, roots.highest, w).bounded()) return false;
+    const RowsProblem problem{n, roots, p, w, nullptr, doubling, weights_not_finite, certain_variables_drop_out(n, p)};
+    return sweep_in_growing_slots(problem, kStepRowsFirstSlots, max_slots);
+}
+
 }  // namespace
 
 bool evaluate_in_step_rows(int n, double x, const double* p, const double* w, WhenDoubling doubling,
                            int max_slots, double& result) noexcept {
-    // Beyond a finite interval a finite threshold could overflow to an
-    // infinity, which the rows do not hold apart from the finite ones.
-    const bool weights_not_finite = any_not_finite(n, w);
-    if (weights_not_finite && !ReachableThresholds(n, x, w).bounded()) return false;
-    const RowsProblem problem{n, x, p, w, nullptr, doubling, weights_not_finite, certain_variables_drop_out(n, p)};
-    return sweep_in_growing_slots(problem, kStepRowsFirstSlots, max_slots, result);
+    return from_the_leaf(n, p, w, Roots{1, &x, &result, x, x}, doubling, max_slots);
+}
+
+bool evaluate_in_step_rows_at(int n, const double* p, const double* w, std::ptrdiff_t m, const double* x,
+                              double* out, WhenDoubling doubling, int max_slots) noexcept {
+    double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+    for (std::ptrdiff_t i = 0; i < m; ++i) {
+        if (!std::isfinite(x[i])) continue;
+        lowest = std::fmin(lowest, x[i]);
+        highest = std::fmax(highest, x[i]);
+    }
+    if (lowest > highest) return true;  // no finite threshold
+    return from_the_leaf(n, p, w, Roots{m, x, out, lowest, highest}, doubling, max_slots);
 }
 
 bool continue_in_step_rows(int n, double x, const double* p, const double* w, const StepFunction& below,
                            WhenDoubling doubling, int max_slots, double& result) noexcept {
     assert(below.count() < n && !any_not_finite(n, w));
-    const RowsProblem problem{n, x, p, w, &below, doubling, false, certain_variables_drop_out(n, p)};
-    return sweep_in_growing_slots(problem, std::max(kStepRowsFirstSlots, 4 * below.pieces()), max_slots, result);
+    const RowsProblem problem{n, Roots{1, &x, &result, x, x}, p, w, &below, doubling, false,
+                              certain_variables_drop_out(n, p)};
+    return sweep_in_growing_slots(problem, std::max(kStepRowsFirstSlots, 4 * below.pieces()), max_slots);
 }
 
 }  // namespace tarnwick::engine

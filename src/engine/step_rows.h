@@ -10,6 +10,8 @@
 #include "step_function.h"
 #include "tail.h"
 
+#include <cstddef>
+
 namespace tarnwick::engine {
 
 // Storage per breakpoint is a key and a value, 16 bytes; a call's rows take
@@ -30,6 +32,14 @@ enum class WhenDoubling { go_on, give_up };
 // Needs n >= 2 and a finite x.
 TARNWICK_NOINLINE bool evaluate_in_step_rows(int n, double x, const double* p, const double* w,
                                              WhenDoubling doubling, int max_slots, double& result) noexcept;
+
+// out[i] = the root's value at x[i] for every finite x[i], i < m, from one
+// sweep whose rows cover the thresholds of all those roots; the others are
+// left as they are. Returns as evaluate_in_step_rows, having then written
+// nothing. Needs n >= 2.
+TARNWICK_NOINLINE bool evaluate_in_step_rows_at(int n, const double* p, const double* w, std::ptrdiff_t m,
+                                                const double* x, double* out, WhenDoubling doubling,
+                                                int max_slots) noexcept;
 
 // The same from a function of count K < n exact where the root (n, x)
 // reaches at count K (a step table's), which is left as it is. Needs finite

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -110,6 +111,61 @@ TEST(StepRows, ContinueFromATableOfAnyCount) {
             << "from count " << count << "\n" << describe(c);
         EXPECT_EQ(table.pieces(), pieces);
         EXPECT_EQ(table.count(), count);
+    }
+}
+
+
+// One sweep for many roots: each finite root gets its own call's bits,
+// whether the roots lie close, far apart, repeat, or sit past the support;
+// the others are left as they were.
+TEST(StepRows, ServeManyRootsInOneSweep) {
+    struct Family {
+        const char* name;
+        double (*weight)(std::mt19937_64&, std::size_t);
+        double (*probability)(std::mt19937_64&, std::size_t);
+    };
+    const auto unit = [](std::mt19937_64& r, std::size_t) { return std::uniform_real_distribution<double>(0, 1)(r); };
+    const Family families[] = {
+        {"weights k/10", [](std::mt19937_64& r, std::size_t) { return static_cast<double>(1 + r() % 10) / 10; }, unit},
+        {"weights of either sign, k/3",
+         [](std::mt19937_64& r, std::size_t i) { return (i % 4 == 3 ? -1.0 : 1.0) * static_cast<double>(1 + r() % 6) / 3; },
+         unit},
+        {"weights k/10, a third of p exactly 0 or 1",
+         [](std::mt19937_64& r, std::size_t) { return static_cast<double>(1 + r() % 10) / 10; },
+         [](std::mt19937_64& r, std::size_t i) {
+             return i % 3 == 0 ? 0.0 : i % 3 == 1 ? 1.0 : std::uniform_real_distribution<double>(0, 1)(r);
+         }},
+        {"weights k/10 and one +inf",
+         [](std::mt19937_64& r, std::size_t i) {
+             return i == 17 ? std::numeric_limits<double>::infinity() : static_cast<double>(1 + r() % 10) / 10;
+         },
+         unit},
+    };
+    const double kInf = std::numeric_limits<double>::infinity();
+    const std::vector<double> roots = {-1, 0, 0.05, 3.35, 3.35, 7.65, 12.15, 40, 1e6, kInf, -kInf,
+                                       std::numeric_limits<double>::quiet_NaN()};
+    for (const Family& f : families) {
+        std::mt19937_64 rng(93);
+        const int n = 40;
+        std::vector<double> p(n), w(n);
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            p[i] = f.probability(rng, i);
+            w[i] = f.weight(rng, i);
+        }
+        const double canary = -0x1.5p-3;  // no value of the recursion here
+        std::vector<double> out(roots.size(), canary);
+        ASSERT_TRUE(engine::evaluate_in_step_rows_at(n, p.data(), w.data(), static_cast<std::ptrdiff_t>(roots.size()),
+                                                     roots.data(), out.data(), WhenDoubling::go_on,
+                                                     engine::kStepRowsMaxSlots))
+            << f.name;
+        MemoisedRecursion reference(p, w);
+        for (std::size_t i = 0; i < roots.size(); ++i) {
+            if (std::isfinite(roots[i])) {
+                EXPECT_TRUE(same_bits(out[i], reference(roots[i]))) << f.name << ", x = " << hex(roots[i]);
+            } else {
+                EXPECT_TRUE(same_bits(out[i], canary)) << f.name << ": non-finite x written";
+            }
+        }
     }
 }
 
