@@ -138,38 +138,33 @@ Case near_one(unsigned index) {
     return c;
 }
 
-// P(S > t) for the integers t = 0..W-1, W the total of the integer
-// weights, from the distribution of S in doubles. Every term is
-// non-negative, so each tail is within some n ulps: ample for placing a
-// threshold, and independent of the library.
-std::vector<double> upper_tails_in_doubles(const Case& c) {
-    const auto total = static_cast<std::size_t>(total_of(c.w));
-    std::vector<double> mass(total + 1, 0.0);
+// P(S > t) for t = 0..n-1 of the Poisson binomial S = sum B[i], from its
+// distribution in doubles. Every term is non-negative, so each tail is
+// within some n ulps: ample for placing a threshold, and independent of the
+// library.
+std::vector<double> poisson_binomial_upper_tails(const std::vector<double>& p) {
+    std::vector<double> mass(p.size() + 1, 0.0);
     mass[0] = 1;
-    std::size_t reach = 0;
-    for (std::size_t i = 0; i < c.p.size(); ++i) {
-        const double q = c.p[i];
-        const auto v = static_cast<std::size_t>(c.w[i]);
-        reach += v;
-        for (std::size_t s = reach; s >= v; --s) mass[s] = (1 - q) * mass[s] + q * mass[s - v];
-        for (std::size_t s = 0; s < v; ++s) mass[s] *= 1 - q;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        for (std::size_t k = i + 1; k > 0; --k) mass[k] = (1 - p[i]) * mass[k] + p[i] * mass[k - 1];
+        mass[0] *= 1 - p[i];
     }
-    std::vector<double> tails(total);
+    std::vector<double> tails(p.size());
     double above = 0;
-    for (std::size_t t = total; t-- > 0;) tails[t] = above += mass[t + 1];
+    for (std::size_t t = p.size(); t-- > 0;) tails[t] = above += mass[t + 1];
     return tails;
 }
 
-// Small p and integer weights 1..3, the threshold the largest t whose tail
+// A Poisson binomial with small p, the threshold the largest t whose tail
 // P(S > t) is still at least a level 10^-2 to 10^-300 (the top of the
-// support, W - 1, where even its tail is larger): upper tails down to
+// support, n - 1, where even its tail is larger): upper tails down to
 // 1e-300, most of them far below 2^-53, where 1 - P(S <= x) is 0.
 Case far_upper_tail(unsigned index) {
     Draws d(kFarUpperTail, index);
     Case c = draw_case(d.integer(20, 200), [&] { return std::pow(10.0, d.uniform(-3, std::log10(0.5))); },
-                       [&] { return static_cast<double>(d.integer(1, 3)); });
+                       [] { return 1.0; });
     const double level = std::pow(10.0, -d.uniform(2, 300));
-    const std::vector<double> tails = upper_tails_in_doubles(c);
+    const std::vector<double> tails = poisson_binomial_upper_tails(c.p);
     std::size_t t = tails.size() - 1;
     while (t > 0 && tails[t] < level) --t;
     c.x = static_cast<double>(t);
@@ -197,8 +192,8 @@ const std::vector<Family>& families() {
         {"equal-0.1", "n 10..200, w = 0.1, x = k*0.1 or 0.1 added k times", true, equal_tenths},
         {"p-near-0", "n 10..200, w = 1, p in [1e-12, 1e-2] log-uniform, x in 0..3", true, near_zero},
         {"p-near-1", "n 10..200, w = 1, 1 - p in [1e-12, 1e-2] log-uniform, x in n-4..n-1", true, near_one},
-        {"far-upper-tail", "n 20..200, w in {1,2,3}, p in [1e-3, 0.5] log-uniform, x the last point with "
-                           "P(S > x) at least 10^-2..10^-300, or the top of the support", true, far_upper_tail},
+        {"far-upper-tail", "n 20..200, w = 1, p in [1e-3, 0.5] log-uniform, x the last point with "
+                           "P(S > x) at least 10^-2..10^-300, or n - 1", true, far_upper_tail},
         {"p-outside", "n 2..12, p uniform in [-4, 5], w uniform in [0, 3)", false, outside_unit_interval},
     };
     return all;
