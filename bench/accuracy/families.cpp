@@ -161,7 +161,7 @@ std::vector<double> poisson_binomial_upper_tails(const std::vector<double>& p) {
 // 1e-300, most of them far below 2^-53, where 1 - P(S <= x) is 0.
 Case far_upper_tail(unsigned index) {
     Draws d(kFarUpperTail, index);
-    Case c = draw_case(d.integer(20, 200), [&] { return std::pow(10.0, d.uniform(-3, std::log10(0.5))); },
+    Case c = draw_case(d.integer(20, 200), [&] { return std::pow(10.0, d.uniform(-4, std::log10(0.5))); },
                        [] { return 1.0; });
     const double level = std::pow(10.0, -d.uniform(2, 300));
     const std::vector<double> tails = poisson_binomial_upper_tails(c.p);
@@ -192,7 +192,7 @@ const std::vector<Family>& families() {
         {"equal-0.1", "n 10..200, w = 0.1, x = k*0.1 or 0.1 added k times", true, equal_tenths},
         {"p-near-0", "n 10..200, w = 1, p in [1e-12, 1e-2] log-uniform, x in 0..3", true, near_zero},
         {"p-near-1", "n 10..200, w = 1, 1 - p in [1e-12, 1e-2] log-uniform, x in n-4..n-1", true, near_one},
-        {"far-upper-tail", "n 20..200, w = 1, p in [1e-3, 0.5] log-uniform, x the last point with "
+        {"far-upper-tail", "n 20..200, w = 1, p in [1e-4, 0.5] log-uniform, x the last point with "
                            "P(S > x) at least 10^-2..10^-300, or n - 1", true, far_upper_tail},
         {"p-outside", "n 2..12, p uniform in [-4, 5], w uniform in [0, 3)", false, outside_unit_interval},
     };
