@@ -75,9 +75,11 @@ TEST(ErrorMeasures, UlpsAcrossBinadesAndZero) {
 }
 
 TEST(ErrorMeasures, RoundingCountAddsOnlyInexactComplements) {
-    // 1 - 0.1 rounds; 1 - 0.5, 1 - 0, 1 - 1 and 1 - 0.25 are doubles.
-    const double p[] = {0.5, 0.1, 0, 1, 0.25};
-    EXPECT_EQ(rounding_count(5, p), 2 * 4 + 1);
+    // 1 - 0.1 rounds; 1 - 0.5, 1 - 0, 1 - 1 and 1 - 0.25 are doubles. The
+    // upper tail's leaf takes p[0] as it is, so its 1 - 0.1 does not count.
+    const double p[] = {0.1, 0.5, 0.1, 0, 1, 0.25};
+    EXPECT_EQ(rounding_count(Tail::lower, 6, p), 2 * 5 + 2);
+    EXPECT_EQ(rounding_count(Tail::upper, 6, p), 2 * 5 + 1);
 }
 
 TEST(ErrorMeasures, BoundAcceptsUpToGammaAndNoFurther) {
@@ -107,6 +109,9 @@ unsigned cases_per_family() {
     return text ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : 6;
 }
 
+// Both tails: subr against the exact tree, tarnwick_sf_many against its
+// complement, which in the far-upper-tail family is far below what 1 - subr
+// can resolve.
 TEST(ErrorBound, HoldsForEverySweepCaseWithProbabilitiesInTheUnitInterval) {
     const unsigned count = cases_per_family();
     for (const Family& family : families()) {
@@ -114,9 +119,17 @@ TEST(ErrorBound, HoldsForEverySweepCaseWithProbabilitiesInTheUnitInterval) {
         for (unsigned index = 0; index < count; ++index) {
             const Case c = family.draw(index);
             const Measurement m = measure(c);
-            EXPECT_TRUE(m.within_bound) << family.name << " case " << index << ": " << test::describe(c)
-                                        << "\n result " << hex(m.result) << ", exact tree ~" << hex(m.exact.tree.get_d())
-                                        << ", m = " << m.roundings;
+            const struct {
+                const char* tail;
+                const TailResult& result;
+                const mpq_class& exact;
+            } tails[] = {{"lower", m.lower, m.exact.tree}, {"upper", m.upper, m.exact.upper_tree}};
+            for (const auto& t : tails) {
+                EXPECT_TRUE(t.result.within_bound)
+                    << family.name << " case " << index << ", " << t.tail << " tail: " << test::describe(c)
+                    << "\n result " << hex(t.result.value) << ", exact tree ~" << hex(t.exact.get_d())
+                    << ", m = " << t.result.roundings;
+            }
         }
     }
 }
@@ -127,9 +140,9 @@ TEST(ErrorBound, FailsOutsideTheUnitInterval) {
     // 0.1 is (2^55 + 2) / (10 * 2^55). In doubles 10 * fl(0.9) rounds to 9
     // and the sum cancels to 0: the whole value is lost.
     const Measurement m = measure({2, 1.5, {0.1, 10}, {1, 1}});
-    EXPECT_TRUE(test::same_bits(m.result, 0.0));
+    EXPECT_TRUE(test::same_bits(m.lower.value, 0.0));
     EXPECT_EQ(m.exact.tree, mpq_class(-0x1p-54));
-    EXPECT_FALSE(m.within_bound);
+    EXPECT_FALSE(m.lower.within_bound);
 }
 
 }  // namespace

@@ -53,9 +53,9 @@ double relative_error(double value, const mpq_class& exact) {
     return mpq_class(distance / abs(exact)).get_d();
 }
 
-int rounding_count(int n, const double* p) {
+int rounding_count(Tail tail, int n, const double* p) {
     int inexact_complements = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = tail == Tail::lower ? 0 : 1; i < n; ++i) {
         if (mpq_class(1 - p[i]) != 1 - mpq_class(p[i])) ++inexact_complements;
     }
     return 2 * (n - 1) + inexact_complements;

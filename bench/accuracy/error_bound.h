@@ -28,6 +28,14 @@
 // after n - 1 levels at most (n - 1)(1 + u)^(3n) 2^-1074 <= n 2^-1074 for
 // n < 2^25. Without the sign condition none of this holds: with p outside
 // [0, 1] the two terms can cancel and the relative error is unbounded.
+//
+// The upper tail's tree (leaves 1 below 0, p0 in the middle, 0 at the top)
+// has the same nodes, and the proof goes through word for word: its leaves
+// are non-negative for p0 in [0, 1] and exact (p0 is taken as it is, no
+// 1 - p0 is formed), so j starts at 0 and m = 2(n - 1) + c', where c'
+// counts only the i in 1..n-1 with 1 - p[i] not a double. Nothing in it
+// asks for w[0] >= 0: that is what makes the tree P(S > x) rather than
+// the tree of a step at 0, not what bounds its rounding.
 #pragma once
 
 #include <gmpxx.h>
@@ -42,8 +50,11 @@ double ulps_from(double value, const mpq_class& exact);
 // |value - exact| / |exact|, or 0 when both are 0.
 double relative_error(double value, const mpq_class& exact);
 
-// m = 2(n - 1) + (the count of i with 1 - p[i] not a double).
-int rounding_count(int n, const double* p);
+enum class Tail { lower, upper };
+
+// m = 2(n - 1) + (the count of i with 1 - p[i] not a double), i from 0 for
+// the lower tail, whose leaf forms 1 - p[0], and from 1 for the upper.
+int rounding_count(Tail tail, int n, const double* p);
 
 // Whether |value - exact| <= gamma_m * |exact| + n * 2^-1074, decided in
 // rational arithmetic: the bound above (exact >= 0 for p in [0, 1]), and

@@ -113,6 +113,8 @@ ExactValues exact_values(int n, double x, const double* p, const double* w) {
     }
     result.tree = values.tree.front();
     result.truth = values.truth.front();
+    result.upper_tree = 1 - result.tree;
+    result.upper_truth = 1 - result.truth;
     mpz_ui_pow_ui(result.leaves.get_mpz_t(), 2, static_cast<unsigned long>(n - 1));
     return result;
 }

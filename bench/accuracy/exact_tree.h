@@ -15,6 +15,12 @@ struct ExactValues {
     // Leaves classed by x minus the exact sum of the weights taken present:
     // the true P(S <= x).
     mpq_class truth;
+    // The same two with the upper tail's complemented leaves 1, p0 and 0 in
+    // place of 0, 1 - p0 and 1: the tree's value and the true P(S > x).
+    // Every node maps its children (a, b) to (1 - q)a + qb, weights that sum
+    // to 1 for any q, so complementing the leaves complements every node:
+    // each is 1 minus its lower-tail counterpart, exactly.
+    mpq_class upper_tree, upper_truth;
     mpz_class leaves;               // 2^(n-1), one per path of the tree
     mpz_class reclassified_leaves;  // leaves whose class the rounded threshold changed
 };

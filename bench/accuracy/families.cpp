@@ -44,7 +44,7 @@ private:
 };
 
 enum FamilyId : std::uint32_t {
-    kDense = 1, kLowerTail, kUpperTail, kBinomial, kLattice, kTenths, kNearZero, kNearOne, kOutside
+    kDense = 1, kLowerTail, kUpperTail, kBinomial, kLattice, kTenths, kNearZero, kNearOne, kOutside, kFarUpperTail
 };
 
 template <class Probability, class Weight>
@@ -138,6 +138,39 @@ Case near_one(unsigned index) {
     return c;
 }
 
+// P(S > t) for t = 0..n-1 of the Poisson binomial S = sum B[i], from its
+// distribution in doubles. Every term is non-negative, so each tail is
+// within some n ulps: ample for placing a threshold, and independent of the
+// library.
+std::vector<double> poisson_binomial_upper_tails(const std::vector<double>& p) {
+    std::vector<double> mass(p.size() + 1, 0.0);
+    mass[0] = 1;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        for (std::size_t k = i + 1; k > 0; --k) mass[k] = (1 - p[i]) * mass[k] + p[i] * mass[k - 1];
+        mass[0] *= 1 - p[i];
+    }
+    std::vector<double> tails(p.size());
+    double above = 0;
+    for (std::size_t t = p.size(); t-- > 0;) tails[t] = above += mass[t + 1];
+    return tails;
+}
+
+// A Poisson binomial with small p, the threshold the largest t whose tail
+// P(S > t) is still at least a level 10^-2 to 10^-300 (the top of the
+// support, n - 1, where even its tail is larger): upper tails down to
+// 1e-300, most of them far below 2^-53, where 1 - P(S <= x) is 0.
+Case far_upper_tail(unsigned index) {
+    Draws d(kFarUpperTail, index);
+    Case c = draw_case(d.integer(20, 200), [&] { return std::pow(10.0, d.uniform(-4, std::log10(0.5))); },
+                       [] { return 1.0; });
+    const double level = std::pow(10.0, -d.uniform(2, 300));
+    const std::vector<double> tails = poisson_binomial_upper_tails(c.p);
+    std::size_t t = tails.size() - 1;
+    while (t > 0 && tails[t] < level) --t;
+    c.x = static_cast<double>(t);
+    return c;
+}
+
 // p in [-4, 5]: factors 1 - q and q of both signs and of several units, so
 // the two terms of a node can cancel, and nothing bounds the relative error.
 Case outside_unit_interval(unsigned index) {
@@ -159,6 +192,8 @@ const std::vector<Family>& families() {
         {"equal-0.1", "n 10..200, w = 0.1, x = k*0.1 or 0.1 added k times", true, equal_tenths},
         {"p-near-0", "n 10..200, w = 1, p in [1e-12, 1e-2] log-uniform, x in 0..3", true, near_zero},
         {"p-near-1", "n 10..200, w = 1, 1 - p in [1e-12, 1e-2] log-uniform, x in n-4..n-1", true, near_one},
+        {"far-upper-tail", "n 20..200, w = 1, p in [1e-4, 0.5] log-uniform, x the last point with "
+                           "P(S > x) at least 10^-2..10^-300, or n - 1", true, far_upper_tail},
         {"p-outside", "n 2..12, p uniform in [-4, 5], w uniform in [0, 3)", false, outside_unit_interval},
     };
     return all;

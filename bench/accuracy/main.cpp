@@ -1,13 +1,14 @@
-// The accuracy sweep: every family's cases through the library, against the
-// recursion's tree in exact arithmetic and against the true P(S <= x), with
-// the peer's values beside them when given.
+// The accuracy sweep: every family's cases through both tails, subr for
+// P(S <= x) and tarnwick_sf_many for P(S > x), against the recursion's tree
+// in exact arithmetic and against the true probability, with the peer's
+// values beside them when given.
 //
 //   tarnwick-accuracy families
 //       lists the families and how they are drawn, tab-separated
 //   tarnwick-accuracy cases FILE [--cases-per-family N]
 //       writes the cases the peer can evaluate (for bench/r/peer_accuracy.R)
 //   tarnwick-accuracy sweep [--cases-per-family N] [--peer FILE] [--csv FILE] [--threads N]
-//       measures every case; exits 1 if a case with p in [0, 1] exceeds the bound
+//       measures every case; exits 1 if a case with p in [0, 1] exceeds either tail's bound
 #include "error_bound.h"
 #include "families.h"
 #include "measurement.h"
@@ -127,10 +128,11 @@ int write_peer_cases(const Options& options) {
     return 0;
 }
 
-using PeerKey = std::tuple<std::string, unsigned, std::string>;  // family, index, method
+using PeerKey = std::tuple<std::string, unsigned, std::string, std::string>;  // family, index, method, tail
 using PeerValues = std::map<PeerKey, double>;
 
-// Lines "family,index,method,value" with the value in %a, as the R script writes them.
+// Lines "family,index,method,tail,value", tail "lower" or "upper", with the
+// value in %a, as the R script writes them.
 std::optional<PeerValues> read_peer_values(const std::string& path) {
     std::ifstream in(path);
     if (!in) return std::nullopt;
@@ -139,11 +141,11 @@ std::optional<PeerValues> read_peer_values(const std::string& path) {
     std::getline(in, line);  // header
     while (std::getline(in, line)) {
         std::stringstream fields(line);
-        std::string family, index, method, value;
+        std::string family, index, method, tail, value;
         if (!std::getline(fields, family, ',') || !std::getline(fields, index, ',') ||
-            !std::getline(fields, method, ',') || !std::getline(fields, value))
+            !std::getline(fields, method, ',') || !std::getline(fields, tail, ',') || !std::getline(fields, value))
             return std::nullopt;
-        values[{family, static_cast<unsigned>(std::stoul(index)), method}] = std::strtod(value.c_str(), nullptr);
+        values[{family, static_cast<unsigned>(std::stoul(index)), method, tail}] = std::strtod(value.c_str(), nullptr);
     }
     return values;
 }
@@ -187,61 +189,87 @@ std::vector<Row> measure_all(unsigned cases_per_family, unsigned threads) {
 void print_csv_header(std::FILE* out) {
     std::fprintf(out, "family,index,n,x,result,tree,truth,ulps_tree,ulps_truth,relative_error_tree,roundings,"
                       "bound_ulps,bound_proved,within_bound,reclassified_share,complement_relative_error,"
-                      "complement_through_lower_tail_relative_error");
+                      "complement_through_lower_tail_relative_error,sf,upper_tree,upper_truth,sf_ulps_tree,"
+                      "sf_relative_error_tree,sf_relative_error_truth,sf_roundings,sf_bound_ulps,sf_within_bound");
     for (const char* method : kPeerMethods) std::fprintf(out, ",peer_%s_ulps", method);
+    for (const char* method : kPeerMethods) std::fprintf(out, ",peer_%s_upper_relative_error", method);
     std::fprintf(out, "\n");
+}
+
+// The peer's value for one tail scored by `score` against `exact`, or an
+// empty field where the peer gave none.
+template <class Score>
+void print_peer_field(std::FILE* out, const PeerValues& peer, const PeerKey& key, const mpq_class& exact, Score score) {
+    const auto at = peer.find(key);
+    if (at == peer.end()) {
+        std::fprintf(out, ",");
+    } else {
+        std::fprintf(out, ",%.6g", score(at->second, exact));
+    }
 }
 
 void print_csv_row(std::FILE* out, const Row& row, const PeerValues& peer) {
     const Measurement& m = row.measured;
     const mpq_class share = mpq_class(m.exact.reclassified_leaves) / mpq_class(m.exact.leaves);
     std::fprintf(out, "%s,%u,%d,%a,%a,%.17g,%.17g,%.6g,%.6g,%.6g,%d,%.6g,%s,%s,%.6g,%.6g", row.family->name, row.index,
-                 row.input.n, row.input.x, m.result, m.exact.tree.get_d(), m.exact.truth.get_d(),
-                 ulps_from(m.result, m.exact.tree), ulps_from(m.result, m.exact.truth),
-                 relative_error(m.result, m.exact.tree), m.roundings, bound_in_ulps(m.roundings),
-                 row.family->probabilities_in_unit_interval ? "yes" : "no", m.within_bound ? "yes" : "no",
-                 share.get_d(), relative_error(1 - m.result, 1 - m.exact.truth));
+                 row.input.n, row.input.x, m.lower.value, m.exact.tree.get_d(), m.exact.truth.get_d(),
+                 ulps_from(m.lower.value, m.exact.tree), ulps_from(m.lower.value, m.exact.truth),
+                 relative_error(m.lower.value, m.exact.tree), m.lower.roundings, bound_in_ulps(m.lower.roundings),
+                 row.family->probabilities_in_unit_interval ? "yes" : "no", m.lower.within_bound ? "yes" : "no",
+                 share.get_d(), relative_error(1 - m.lower.value, m.exact.upper_truth));
     const auto complement = upper_tail_through_complement(row.input);
     if (complement) {
         std::fprintf(out, ",%.6g", relative_error(*complement, 1 - m.exact.truth));
     } else {
         std::fprintf(out, ",");
     }
-    for (const char* method : kPeerMethods) {
-        const auto at = peer.find({row.family->name, row.index, method});
-        if (at == peer.end()) {
-            std::fprintf(out, ",");
-        } else {
-            std::fprintf(out, ",%.6g", ulps_from(at->second, m.exact.truth));
-        }
-    }
+    std::fprintf(out, ",%a,%.17g,%.17g,%.6g,%.6g,%.6g,%d,%.6g,%s", m.upper.value, m.exact.upper_tree.get_d(),
+                 m.exact.upper_truth.get_d(), ulps_from(m.upper.value, m.exact.upper_tree),
+                 relative_error(m.upper.value, m.exact.upper_tree), relative_error(m.upper.value, m.exact.upper_truth),
+                 m.upper.roundings, bound_in_ulps(m.upper.roundings), m.upper.within_bound ? "yes" : "no");
+    for (const char* method : kPeerMethods)
+        print_peer_field(out, peer, {row.family->name, row.index, method, "lower"}, m.exact.truth, ulps_from);
+    for (const char* method : kPeerMethods)
+        print_peer_field(out, peer, {row.family->name, row.index, method, "upper"}, m.exact.upper_truth, relative_error);
     std::fprintf(out, "\n");
 }
 
-// One line per family; false if a case with p in [0, 1] exceeds the bound.
+// How one tail fared over one family's cases.
+struct TailTally {
+    unsigned beyond_bound = 0;
+    double worst_share = 0;  // the largest error as a share of its bound in ulps
+};
+
+void tally(TailTally& tally, const TailResult& result, const mpq_class& exact, const Row& row, const char* tail) {
+    if (!result.within_bound) {
+        ++tally.beyond_bound;
+        if (row.family->probabilities_in_unit_interval)
+            std::printf("  %s tail exceeds the bound: %s\n    result %a, exact tree %.17g\n", tail,
+                        test::describe(row.input).c_str(), result.value, exact.get_d());
+    }
+    tally.worst_share = std::max(tally.worst_share, ulps_from(result.value, exact) / bound_in_ulps(result.roundings));
+}
+
+// One line per family; false if a case with p in [0, 1] exceeds either bound.
 bool report_bound(const std::vector<Row>& rows) {
     bool all_within = true;
     for (const Family& family : families()) {
-        unsigned cases = 0, outside = 0;
-        double worst_share = 0;
+        unsigned cases = 0;
+        TailTally lower, upper;
         for (const Row& row : rows) {
             if (row.family != &family) continue;
             ++cases;
-            const Measurement& m = row.measured;
-            if (!m.within_bound) {
-                ++outside;
-                if (family.probabilities_in_unit_interval)
-                    std::printf("  exceeds the bound: %s\n    result %a, exact tree %.17g\n", test::describe(row.input).c_str(),
-                                m.result, m.exact.tree.get_d());
-            }
-            worst_share = std::max(worst_share, ulps_from(m.result, m.exact.tree) / bound_in_ulps(m.roundings));
+            tally(lower, row.measured.lower, row.measured.exact.tree, row, "lower");
+            tally(upper, row.measured.upper, row.measured.exact.upper_tree, row, "upper");
         }
         if (family.probabilities_in_unit_interval) {
-            std::printf("%-14s %u cases, %u beyond the bound; largest error %.3g of its bound in ulps\n", family.name,
-                        cases, outside, worst_share);
-            all_within = all_within && outside == 0;
+            std::printf("%-14s %u cases; beyond the bound: %u lower, %u upper; largest error as a share of its bound "
+                        "in ulps: %.3g lower, %.3g upper\n",
+                        family.name, cases, lower.beyond_bound, upper.beyond_bound, lower.worst_share, upper.worst_share);
+            all_within = all_within && lower.beyond_bound == 0 && upper.beyond_bound == 0;
         } else {
-            std::printf("%-14s %u cases, no bound (p outside [0, 1]); %u would exceed it\n", family.name, cases, outside);
+            std::printf("%-14s %u cases, no bound (p outside [0, 1]); %u lower and %u upper would exceed it\n",
+                        family.name, cases, lower.beyond_bound, upper.beyond_bound);
         }
     }
     return all_within;
