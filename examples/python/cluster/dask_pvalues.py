@@ -13,10 +13,10 @@ makes its own and the serial loop makes the same.
 
 times the serial loop and a LocalCluster of each number of WORKERS
 processes (default 1 2 4 8) on COUNT tests (default 100 000), three runs
-each, and fails unless every run returns the serial loop's bits. The tarnwick package must be installed (packages/python).
-This file has a folder of its own: beside examples/python/tarnwick.py,
-that module would be imported here and in every worker in the package's
-place.
+each, and fails unless every run returns the serial loop's bits. The
+tarnwick package must be installed (packages/python). This file has a
+folder of its own: beside examples/python/tarnwick.py, that module would
+be imported here and in every worker in the package's place.
 """
 import sys
 import time
@@ -73,8 +73,8 @@ def patterns(values):
 def on_cluster(workers, count):
     """The p-values on a fresh LocalCluster of workers processes, and the
     seconds they took once every worker had loaded the library. A cluster
-    keeps results under their keys for a while, and a second run of the
-    same bag could find some of them: each run has a cluster of its own."""
+    may still hold results under their keys when the same bag is computed
+    again, and would skip their work: each run has a cluster of its own."""
     with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                                   dashboard_address=None) as cluster, distributed.Client(cluster) as client:
         client.run(lambda: tarnwick.sf(0, [0.5]))

@@ -47,9 +47,9 @@ def as_distribution(p, w):
 def random_variables(rng):
     """(p, w) of 0 to 8 variables, rich in the values where a leaf or a
     product is decided by its last bit: p of 0, 1, the least subnormal,
-    1 - 2**-53; w of -0, 0.1, negative (the first too), huge."""
+    1 - 2**-53, -0; w of -0, 0.1, negative (the first too), huge."""
     n = int(rng.integers(0, 9))
-    p_pool = [0.0, 1.0, 5e-324, 1 - 2**-53, 0.5, 0.1, 0.3]
+    p_pool = [0.0, -0.0, 1.0, 5e-324, 1 - 2**-53, 0.5, 0.1, 0.3]
     w_pool = [0.0, -0.0, 1.0, 2.0, 3.0, 0.1, 0.7, -0.7, -2.0, 1e300, 5e-324]
     p = [float(rng.choice(p_pool)) if rng.random() < 0.4 else float(rng.random()) for _ in range(n)]
     w = [float(rng.choice(w_pool)) for _ in range(n)]

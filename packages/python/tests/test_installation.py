@@ -44,7 +44,8 @@ def source_copy(destination):
 
 
 def installed_libdir():
-    found = subprocess.run(["pkg-config", "--variable=libdir", "tarnwick-many"], capture_output=True, text=True)
+    found = subprocess.run([os.environ.get("PKG_CONFIG", "pkg-config"), "--variable=libdir", "tarnwick-many"],
+                           capture_output=True, text=True)
     assert found.returncode == 0, "pkg-config finds no tarnwick-many.pc: export PKG_CONFIG_PATH=PREFIX/lib/pkgconfig"
     return Path(found.stdout.strip())
 
