@@ -171,8 +171,8 @@ def _doubles(name, value):
                 beyond |= array < -limit
             _refuse_first(name, beyond, array, "lies beyond 2**53, where not every integer is a double")
         return array.astype(numpy.float64)
-    raise TypeError(f"{name}: {array.dtype} values, where real numbers are needed: floats that widen "
-                    "exactly to float64 (float16, float32, float64) or integers")
+    raise TypeError(f"{name}: {array.dtype} values, where numbers that float64 holds exactly are needed: "
+                    "floats that widen exactly to float64 (float16, float32, float64) or integers")
 
 
 def _refuse_first(name, offending, array, reason):
