@@ -1,43 +1,50 @@
-"""The build records the path of the installed Tarnwick library, found through
-its pkg-config file (tarnwick.pc) as a C program's build would find it, in
-tarnwick/_installed.py. Everything else is in pyproject.toml."""
+"""The build records where pkg-config finds the installed TarnwickMany
+(tarnwick-many.pc's libdir) in tarnwick/pkg_config_libdir.txt, the last of
+the places the package looks at import (tarnwick/_library.py). Everything
+else is in pyproject.toml.
+
+The wheel holds Python alone and loads the library through ctypes at
+import, so it is py3-none-any: it runs on any platform where TarnwickMany
+is installed, found by TARNWICK_LIBRARY or the loader, wherever the
+recorded folder is not.
+"""
 import os
+import runpy
 import subprocess
 import sys
 
 from setuptools import setup
 from setuptools.command.build_py import build_py
 
-# The soname: the file the dynamic loader resolves for programs linked
-# against this major version, kept across the library's minor releases.
-LIBRARY_FILE = "libTarnwick.so.0"
+# The module alone, not the package, which would load the library.
+_LIBRARY = runpy.run_path(os.path.join(os.path.dirname(os.path.abspath(__file__)), "src", "tarnwick", "_library.py"))
+SONAME, RECORD = _LIBRARY["SONAME"], _LIBRARY["RECORD"]
 
 
-def installed_library():
+def pkg_config_libdir():
     pkg_config = os.environ.get("PKG_CONFIG", "pkg-config")
     try:
-        found = subprocess.run([pkg_config, "--variable=libdir", "tarnwick"],
-                               capture_output=True, text=True)
+        found = subprocess.run([pkg_config, "--variable=libdir", "tarnwick-many"], capture_output=True, text=True)
     except FileNotFoundError:
         sys.exit(f"{pkg_config} not found: install pkg-config (Debian: apt-get install pkgconf)")
     if found.returncode != 0:
-        sys.exit("pkg-config finds no tarnwick.pc: install the Tarnwick library first "
+        sys.exit("pkg-config finds no tarnwick-many.pc: install the Tarnwick library first "
                  "(cmake --install build --prefix PREFIX) and point pkg-config at it: "
                  "export PKG_CONFIG_PATH=PREFIX/lib/pkgconfig")
-    # tarnwick.pc derives its libdir from its own location (.../pkgconfig/../..).
-    path = os.path.normpath(os.path.join(found.stdout.strip(), LIBRARY_FILE))
-    if not os.path.exists(path):
-        sys.exit(f"tarnwick.pc names {os.path.dirname(path)}, which holds no {LIBRARY_FILE}")
-    return path
+    # tarnwick-many.pc derives its libdir from its own location (.../pkgconfig/../..).
+    libdir = os.path.normpath(found.stdout.strip())
+    if not os.path.exists(os.path.join(libdir, SONAME)):
+        sys.exit(f"tarnwick-many.pc names {libdir}, which holds no {SONAME}")
+    return libdir
 
 
-class BuildWithLibraryPath(build_py):
+class RecordPkgConfigLibdir(build_py):
     def run(self):
         super().run()
-        target = os.path.join(self.build_lib, "tarnwick", "_installed.py")
-        with open(target, "w") as module:
-            module.write('"""Written when the package was built."""\n'
-                         f"LIBRARY = {installed_library()!r}\n")
+        # An editable install imports the package from its source folder.
+        folder = os.path.join("src", "tarnwick") if self.editable_mode else os.path.join(self.build_lib, "tarnwick")
+        with open(os.path.join(folder, RECORD), "w") as record:
+            record.write(pkg_config_libdir() + "\n")
 
 
-setup(cmdclass={"build_py": BuildWithLibraryPath})
+setup(cmdclass={"build_py": RecordPkgConfigLibdir})

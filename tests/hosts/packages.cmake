@@ -41,11 +41,12 @@ tarnwick_host_test(NAME r_package TOOL "R with testthat, and pkg-config" PACKAGE
 
 # Debian's interpreter, as for the Python hosts (python.cmake).
 tarnwick_package_tool(python_package /usr/bin/python3
-                      /usr/bin/python3 -c "import numpy, pytest, setuptools, pip, wheel")
-tarnwick_host_test(NAME python_package TOOL "/usr/bin/python3 with pytest, pip and setuptools, and pkg-config"
-    PACKAGE "python3-numpy python3-pytest python3-pip python3-setuptools python3-wheel pkgconf"
+                      /usr/bin/python3 -c "import numpy, pytest, setuptools, pip, wheel, distributed")
+tarnwick_host_test(NAME python_package TOOL "/usr/bin/python3 with pytest, pip, setuptools and distributed, and pkg-config"
+    PACKAGE "python3-numpy python3-pytest python3-pip python3-setuptools python3-wheel python3-distributed pkgconf"
     COMMAND ${CMAKE_COMMAND} -DPYTHON=<TOOL> -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/packages/python
             -DWORK_DIR=${TARNWICK_PACKAGES_DIR}/python
+            -DDASK_EXAMPLE_DIR=${PROJECT_SOURCE_DIR}/examples/python/cluster
             ${TARNWICK_PACKAGE_SETTINGS} -P ${CMAKE_CURRENT_SOURCE_DIR}/python_package.cmake)
 
 foreach(name IN ITEMS r_package python_package)
