@@ -273,6 +273,47 @@ TEST(CompanionExports, SfManyHasTheUpperRecursionsBitsAtEveryThreshold) {
     });
 }
 
+// Values of the upper tail worked by hand, which hold the oracle to the
+// header's leaves as much as the library.
+TEST(CompanionExports, SfIsTheUpperTailOfTheHandWorkedCases) {
+    const struct {
+        const char* why;
+        int n;
+        std::vector<double> p, w;
+        double x, expected;
+    } cases[] = {
+        {"P(S > 0.5) = 1 - 0.375", 2, {0.5, 0.25}, {1, 2}, 0.5, 0x1.4p-1},
+        {"P(S > 2.5): both present", 2, {0.5, 0.25}, {1, 2}, 2.5, 0x1p-3},
+        {"NaN threshold: every leaf p[0]", 2, {0.5, 0.25}, {1, 2}, kNaNWithPayload, 0x1p-1},
+        {"the middle leaf is p[0] itself, sign and all", 1, {-0.0}, {1}, 0.5, -0.0},
+        {"no variables: S = 0 is not above -0", 0, {}, {}, -0.0, 0},
+        {"no variables: S = 0 is above the least negative double", 0, {}, {}, -0x1p-1074, 1},
+    };
+    for (const auto& c : cases) {
+        double out = kCanary;
+        ASSERT_EQ(tarnwick_sf_many(c.n, data_or_null(c.p), data_or_null(c.w), 1, &c.x, &out), TARNWICK_OK);
+        EXPECT_TRUE(same_bits(out, c.expected)) << c.why;
+    }
+}
+
+// P(S > 40) for 200 variables of p = 0.01: about 1.7e-40, where 1 - cdf is
+// 0. The sum of the binomial's terms above 40, each through lgamma, is
+// within some 1e-13 of it.
+TEST(CompanionExports, SfKeepsADeepUpperTailThatOneMinusCdfLoses) {
+    const int n = 200;
+    const std::vector<double> p(n, 0.01), w(n, 1.0);
+    const double x = 40;
+    double sf = kCanary;
+    ASSERT_EQ(tarnwick_sf_many(n, p.data(), w.data(), 1, &x, &sf), TARNWICK_OK);
+    double tail = 0;
+    for (int k = 41; k <= n; ++k) {
+        tail += std::exp(std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0) + k * std::log(0.01) +
+                         (n - k) * std::log1p(-0.01));
+    }
+    EXPECT_TRUE(same_bits(1 - subr(n, x, p.data(), w.data()), 0.0));
+    EXPECT_NEAR(sf / tail, 1, 1e-10) << hex(sf) << " against " << hex(tail);
+}
+
 // The quantiles' definitions (tarnwick_many.h) over the module's own
 // tails, whose values the two tests above hold to the recursion: the lower
 // quantile is the least x with cdf(x) >= level (cdf(x) > 0 for level 0),
