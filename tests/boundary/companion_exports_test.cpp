@@ -110,13 +110,13 @@ constexpr int kLiteralUpTo = 21;
 
 const Family kFamilies[] = {
     {"lattice: Poisson binomial, its whole support and points between", [](std::mt19937_64& r) {
-         Inputs in = variables(150, r, [](std::mt19937_64&) { return 1.0; });
+         Inputs in = variables(200, r, [](std::mt19937_64&) { return 1.0; });
          thresholds_around_the_mean(in);
          for (int k = 0; k <= in.n; ++k) in.x.push_back(k);
          return in;
      }},
     {"lattice: integer weights 1..5, p exactly 0, -0 or 1 for three in four, p[0] = -0", [](std::mt19937_64& r) {
-         Inputs in = variables(100, r, integer_one_to_five);
+         Inputs in = variables(60, r, integer_one_to_five);
          const double certain[] = {-0.0, 1.0, 0.0};
          for (std::size_t i = 0; i < in.p.size(); ++i) {
              if (i % 4 != 3) in.p[i] = certain[i % 4];
@@ -125,10 +125,18 @@ const Family kFamilies[] = {
          return in;
      }},
     {"lattice: a binomial's deep upper tail, where 1 - cdf is 0", [](std::mt19937_64& r) {
-         Inputs in = variables(100, r, [](std::mt19937_64&) { return 1.0; });
-         std::fill(in.p.begin(), in.p.end(), 0.02);
-         in.x = {40, 2, 39.5, 60, 99, 99.5, 100};
+         Inputs in = variables(60, r, [](std::mt19937_64&) { return 1.0; });
+         std::fill(in.p.begin(), in.p.end(), 0.05);
+         in.x = {40, 3, 39.5, 50, 59, 59.5, 60};
          add_special_thresholds(in);
+         return in;
+     }},
+    {"split: integer weights 1..5 under an outlier that outweighs them", [](std::mt19937_64& r) {
+         Inputs in = variables(60, r, integer_one_to_five);
+         in.w.back() = 1e6 + 0.5;
+         const double below = std::floor(mean_of(in.p, in.w) - in.p.back() * in.w.back());
+         thresholds_around_the_mean(in, below + in.w.back());
+         in.x.push_back(below);
          return in;
      }},
     {"steps: weights k/10", [](std::mt19937_64& r) { return tenths(40, r); }},
