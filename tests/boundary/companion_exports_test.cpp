@@ -109,30 +109,21 @@ Inputs without_variables(int n) {
 constexpr int kLiteralUpTo = 21;
 
 const Family kFamilies[] = {
+    // At its top P(S > x) is far below what 1 - cdf can show: the upper
+    // quantile's level from x[0] is one of those.
     {"lattice: Poisson binomial, its whole support and points between", [](std::mt19937_64& r) {
          Inputs in = variables(200, r, [](std::mt19937_64&) { return 1.0; });
-         thresholds_around_the_mean(in);
+         thresholds_around_the_mean(in, in.n - 3);
          for (int k = 0; k <= in.n; ++k) in.x.push_back(k);
          return in;
      }},
-    {"lattice: integer weights 1..5, p exactly 0, -0 or 1 for three in four, p[0] = -0", [](std::mt19937_64& r) {
+    {"lattice, split under an outlier: weights 1..5, p exactly 0, -0 or 1 for three in four, p[0] = -0",
+     [](std::mt19937_64& r) {
          Inputs in = variables(60, r, integer_one_to_five);
          const double certain[] = {-0.0, 1.0, 0.0};
          for (std::size_t i = 0; i < in.p.size(); ++i) {
              if (i % 4 != 3) in.p[i] = certain[i % 4];
          }
-         thresholds_around_the_mean(in);
-         return in;
-     }},
-    {"lattice: a binomial's deep upper tail, where 1 - cdf is 0", [](std::mt19937_64& r) {
-         Inputs in = variables(60, r, [](std::mt19937_64&) { return 1.0; });
-         std::fill(in.p.begin(), in.p.end(), 0.05);
-         in.x = {40, 3, 39.5, 50, 59, 59.5, 60};
-         add_special_thresholds(in);
-         return in;
-     }},
-    {"split: integer weights 1..5 under an outlier that outweighs them", [](std::mt19937_64& r) {
-         Inputs in = variables(60, r, integer_one_to_five);
          in.w.back() = 1e6 + 0.5;
          const double below = std::floor(mean_of(in.p, in.w) - in.p.back() * in.w.back());
          thresholds_around_the_mean(in, below + in.w.back());
