@@ -179,14 +179,14 @@ const Family kFamilies[] = {
          Inputs in = tenths(40, r);
          in.w[3] = kInf;
          in.w[20] = -kInf;
-         in.w[41] = kNaNWithPayload;
+         in.w[33] = kNaNWithPayload;
          return in;
      }},
     {"weights k/10, p outside [0, 1] and a NaN p", [](std::mt19937_64& r) {
          Inputs in = tenths(40, r);
          in.p[5] = 1.25;
          in.p[20] = -0.5;
-         in.p[40] = kNaNWithPayload;
+         in.p[33] = kNaNWithPayload;
          return in;
      }},
     {"dense: p outside [0, 1], infinite and signalling NaN", [](std::mt19937_64& r) {
@@ -314,7 +314,7 @@ TEST(CompanionExports, SfKeepsADeepUpperTailThatOneMinusCdfLoses) {
 }
 
 // The quantiles' definitions (tarnwick_many.h) over the module's own
-// tails, whose values the two tests above hold to the recursion: the lower
+// tails, whose values the tests above hold to the recursion: the lower
 // quantile is the least x with cdf(x) >= level (cdf(x) > 0 for level 0),
 // the upper the least x with sf(x) <= level (sf(x) < 1 for level 1).
 struct Quantile {
