@@ -20,7 +20,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -213,10 +212,11 @@ std::vector<double> call(ManyEntry entry, const Inputs& in, const std::vector<do
     EXPECT_EQ(entry(in.n, data_or_null(in.p), data_or_null(in.w), static_cast<std::ptrdiff_t>(points.size()),
                     points.data(), out.data()),
               TARNWICK_OK);
-    const auto same_bytes = [](const std::vector<double>& a, const std::vector<double>& b) {
-        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    const auto unchanged = [](const std::vector<double>& now, const std::vector<double>& was) {
+        return std::equal(now.begin(), now.end(), was.begin(), was.end(),
+                          [](double u, double v) { return bits_of(u) == bits_of(v); });
     };
-    EXPECT_TRUE(same_bytes(in.p, before.p) && same_bytes(in.w, before.w) && same_bytes(points, points_before))
+    EXPECT_TRUE(unchanged(in.p, before.p) && unchanged(in.w, before.w) && unchanged(points, points_before))
         << "an input changed";
     return out;
 }
