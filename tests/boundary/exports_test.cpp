@@ -121,7 +121,9 @@ TEST(Exports, ConcurrentCallersGetTheSingleThreadedBits) {
             // different inputs are in flight at once.
             for (std::size_t i = 0; i < cases.size(); ++i) {
                 const Case& c = cases[(i + t * 50) % cases.size()];
-                for (std::size_t e = 0; e < std::size(kEntries); ++e) results[t][e].push_back(bits_of(kEntries[e].of(c)));
+                for (std::size_t e = 0; e < std::size(kEntries); ++e) {
+                    results[t][e].push_back(bits_of(kEntries[e].of(c)));
+                }
             }
         });
     }

@@ -1,7 +1,7 @@
 // The results of both modules do not depend on the calling thread's
-// floating-point mode, and the caller gets its mode back. Built with -frounding-math so that the plain
-// arithmetic computed here under a changed mode is really computed in that
-// mode.
+// floating-point mode, and the caller gets its mode back. Built with
+// -frounding-math so that the plain arithmetic computed here under a
+// changed mode is really computed in that mode.
 #include "oracle/literal_recursion.h"
 #include "oracle/random_cases.h"
 #include "support/bits.h"
