@@ -39,10 +39,7 @@ public:
         }
     }
 
-    double operator()(double x) {
-        const int n = static_cast<int>(p_.size());
-        return n == 0 ? literal_recursion<tail>(0, x, nullptr, nullptr) : value(n, x);
-    }
+    double operator()(double x) { return value(static_cast<int>(p_.size()), x); }
 
     std::size_t subtrees_evaluated() const { return memo_.size(); }
 
