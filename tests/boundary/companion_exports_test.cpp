@@ -6,6 +6,7 @@
 // between thresholds must still put each value back where it belongs.
 #include "oracle/literal_recursion.h"
 #include "oracle/memoised_recursion.h"
+#include "oracle/random_cases.h"
 #include "support/moments.h"
 #include "support/same_bits.h"
 #include "support/thread_with_stack.h"
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <vector>
@@ -257,20 +259,19 @@ void expect_same_bits_at_every_point(const std::vector<double>& actual, const st
     }
 }
 
-TEST(CompanionExports, CdfManyHasSubrsBitsAtEveryThreshold) {
-    for_every_family([](const Inputs& in) {
-        std::vector<double> expected;
-        for (double t : in.x) expected.push_back(subr(in.n, t, data_or_null(in.p), data_or_null(in.w)));
-        expect_same_bits_at_every_point(call(tarnwick_cdf_many, in, in.x), expected, in.x);
-    });
+void check_cdf_many(const Inputs& in) {
+    std::vector<double> expected;
+    for (double t : in.x) expected.push_back(subr(in.n, t, data_or_null(in.p), data_or_null(in.w)));
+    expect_same_bits_at_every_point(call(tarnwick_cdf_many, in, in.x), expected, in.x);
 }
 
-TEST(CompanionExports, SfManyHasTheUpperRecursionsBitsAtEveryThreshold) {
-    for_every_family([](const Inputs& in) {
-        expect_same_bits_at_every_point(call(tarnwick_sf_many, in, in.x), recursion_at<Tail::upper>(in, in.x),
-                                        in.x);
-    });
+void check_sf_many(const Inputs& in) {
+    expect_same_bits_at_every_point(call(tarnwick_sf_many, in, in.x), recursion_at<Tail::upper>(in, in.x), in.x);
 }
+
+TEST(CompanionExports, CdfManyHasSubrsBitsAtEveryThreshold) { for_every_family(check_cdf_many); }
+
+TEST(CompanionExports, SfManyHasTheUpperRecursionsBitsAtEveryThreshold) { for_every_family(check_sf_many); }
 
 // Values of the upper tail worked by hand, which hold the oracle to the
 // header's leaves as much as the library.
@@ -349,33 +350,78 @@ std::vector<double> levels_for(const Quantile& quantile, const Inputs& in) {
     return levels;
 }
 
-TEST(CompanionExports, QuantilesMeetTheirDefinition) {
-    for_every_family([](const Inputs& in) {
-        for (const Quantile& quantile : kQuantiles) {
-            SCOPED_TRACE(quantile.name);
-            const std::vector<double> levels = levels_for(quantile, in);
-            const std::vector<double> answers = call(quantile.entry, in, levels);
-            for (std::size_t i = 0; i < levels.size(); ++i) {
-                const double level = levels[i], answer = answers[i];
-                const auto at = [&] { return "level " + hex(level) + ", answer " + hex(answer); };
-                if (!quantile_is_defined(in) || !(level >= 0 && level <= 1)) {
-                    if (quantile_is_defined(in) && std::isnan(level)) {
-                        EXPECT_TRUE(same_bits(answer, written_order::quiet(level))) << at();
-                    } else {
-                        EXPECT_TRUE(is_quiet_nan(answer)) << at();
-                    }
-                    continue;
+void check_quantiles(const Inputs& in) {
+    for (const Quantile& quantile : kQuantiles) {
+        SCOPED_TRACE(quantile.name);
+        const std::vector<double> levels = levels_for(quantile, in);
+        const std::vector<double> answers = call(quantile.entry, in, levels);
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            const double level = levels[i], answer = answers[i];
+            const auto at = [&] { return "level " + hex(level) + ", answer " + hex(answer); };
+            if (!quantile_is_defined(in) || !(level >= 0 && level <= 1)) {
+                if (quantile_is_defined(in) && std::isnan(level)) {
+                    EXPECT_TRUE(same_bits(answer, written_order::quiet(level))) << at();
+                } else {
+                    EXPECT_TRUE(is_quiet_nan(answer)) << at();
                 }
-                // -0 and +0 are one point, and the answer is +0.
-                EXPECT_FALSE(same_bits(answer, -0.0)) << at();
-                const double below = std::nextafter(answer, -kInf);
-                const std::vector<double> values = call(quantile.tail, in, {answer, below});
-                EXPECT_TRUE(quantile.reached(values[0], level)) << at() << ": not reached there, " << hex(values[0]);
-                EXPECT_FALSE(quantile.reached(values[1], level))
-                    << at() << ": reached already at " << hex(below) << ", " << hex(values[1]);
+                continue;
             }
+            // -0 and +0 are one point, and the answer is +0.
+            EXPECT_FALSE(same_bits(answer, -0.0)) << at();
+            const double below = std::nextafter(answer, -kInf);
+            const std::vector<double> values = call(quantile.tail, in, {answer, below});
+            EXPECT_TRUE(quantile.reached(values[0], level)) << at() << ": not reached there, " << hex(values[0]);
+            EXPECT_FALSE(quantile.reached(values[1], level))
+                << at() << ": reached already at " << hex(below) << ", " << hex(values[1]);
         }
-    });
+    }
+}
+
+TEST(CompanionExports, QuantilesMeetTheirDefinition) { for_every_family(check_quantiles); }
+
+// Random inputs rich in special values (oracle/random_cases.h), 200 by
+// default, TARNWICK_COMPANION_CASES=N for N: each at its own threshold and
+// at sums of subsets of its weights and the doubles beside them, and once
+// more with every p put into [0, 1] and the weights and threshold made
+// finite, where the quantiles are defined.
+unsigned random_case_count() {
+    const char* text = std::getenv("TARNWICK_COMPANION_CASES");
+    return text ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : 200;
+}
+
+Inputs at_subset_sums(const Case& c, std::mt19937_64& rng) {
+    Inputs in{c.n, c.p, c.w, {c.x}};
+    for (int k = 0; k < 6; ++k) {
+        double sum = 0;
+        for (double v : c.w) {
+            if (rng() % 2) sum += v;
+        }
+        in.x.push_back(k % 3 == 0 ? sum : std::nextafter(sum, k % 3 == 1 ? kInf : -kInf));
+    }
+    return in;
+}
+
+Case where_quantiles_are_defined(Case c) {
+    for (double& q : c.p) {
+        if (!(q >= 0 && q <= 1)) q = 0.5;
+    }
+    return with_finite_weights_and_threshold(c);
+}
+
+TEST(CompanionExports, EveryCheckHoldsOnRandomInputs) {
+    CaseGenerator generator(0x636f'6d70'616e'0100u);
+    std::mt19937_64 rng(0x636f'6d70'616e'0101u);
+    const unsigned count = random_case_count();
+    for (unsigned i = 0; i < count; ++i) {
+        const Case drawn = generator.next(8);
+        for (const Case& c : {drawn, where_quantiles_are_defined(drawn)}) {
+            SCOPED_TRACE(describe(c));
+            const Inputs in = at_subset_sums(c, rng);
+            check_cdf_many(in);
+            check_sf_many(in);
+            check_quantiles(in);
+        }
+    }
 }
 
 const ManyEntry kEntries[] = {tarnwick_cdf_many, tarnwick_sf_many, tarnwick_quantile_many,
