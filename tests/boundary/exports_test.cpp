@@ -1,12 +1,16 @@
-// The two entries as hosts use them: by value, by reference, from many threads.
+// The two entries as hosts use them: by value, by reference, from many
+// threads, beside the companion's four.
 #include "oracle/random_cases.h"
 #include "support/same_bits.h"
 
 #include <tarnwick.h>
+#include <tarnwick_many.h>
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -76,13 +80,40 @@ TEST(Exports, OutMayPointIntoTheInputArrays) {
     }
 }
 
+// The companion's entry at one point: the case's threshold, or the level
+// 0.5 for the quantiles.
+template <int(TARNWICK_CALL* entry)(int, const double*, const double*, std::ptrdiff_t, const double*, double*) noexcept>
+double at_one_point(const Case& c, double point) {
+    double out = 1234.5;
+    entry(c.n, c.p.data(), c.w.data(), 1, &point, &out);
+    return out;
+}
+
+struct Entry {
+    const char* name;
+    double (*of)(const Case& c);
+};
+
+const Entry kEntries[] = {
+    {"subr", [](const Case& c) { return subr(c.n, c.x, c.p.data(), c.w.data()); }},
+    {"cdf", by_reference},
+    {"tarnwick_cdf_many", [](const Case& c) { return at_one_point<tarnwick_cdf_many>(c, c.x); }},
+    {"tarnwick_sf_many", [](const Case& c) { return at_one_point<tarnwick_sf_many>(c, c.x); }},
+    {"tarnwick_quantile_many", [](const Case& c) { return at_one_point<tarnwick_quantile_many>(c, 0.5); }},
+    {"tarnwick_upper_quantile_many",
+     [](const Case& c) { return at_one_point<tarnwick_upper_quantile_many>(c, 0.5); }},
+};
+
 TEST(Exports, ConcurrentCallersGetTheSingleThreadedBits) {
     const std::vector<Case> cases = random_cases(14, 400, 14);
-    std::vector<std::uint64_t> expected;
-    for (const Case& c : cases) expected.push_back(bits_of(subr(c.n, c.x, c.p.data(), c.w.data())));
+    std::vector<std::vector<std::uint64_t>> expected(std::size(kEntries));
+    for (std::size_t e = 0; e < std::size(kEntries); ++e) {
+        for (const Case& c : cases) expected[e].push_back(bits_of(kEntries[e].of(c)));
+    }
 
     constexpr std::size_t kThreads = 8;
-    std::vector<std::vector<std::uint64_t>> by_value(kThreads), by_ref(kThreads);
+    std::vector<std::vector<std::vector<std::uint64_t>>> results(
+        kThreads, std::vector<std::vector<std::uint64_t>>(std::size(kEntries)));
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
@@ -90,17 +121,20 @@ TEST(Exports, ConcurrentCallersGetTheSingleThreadedBits) {
             // different inputs are in flight at once.
             for (std::size_t i = 0; i < cases.size(); ++i) {
                 const Case& c = cases[(i + t * 50) % cases.size()];
-                by_value[t].push_back(bits_of(subr(c.n, c.x, c.p.data(), c.w.data())));
-                by_ref[t].push_back(bits_of(by_reference(c)));
+                for (std::size_t e = 0; e < std::size(kEntries); ++e) {
+                    results[t][e].push_back(bits_of(kEntries[e].of(c)));
+                }
             }
         });
     }
     for (std::thread& thread : threads) thread.join();
     for (std::size_t t = 0; t < kThreads; ++t) {
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            const std::size_t k = (i + t * 50) % cases.size();
-            EXPECT_EQ(by_value[t][i], expected[k]) << "thread " << t << "\n" << describe(cases[k]);
-            EXPECT_EQ(by_ref[t][i], expected[k]) << "thread " << t << "\n" << describe(cases[k]);
+        for (std::size_t e = 0; e < std::size(kEntries); ++e) {
+            for (std::size_t i = 0; i < cases.size(); ++i) {
+                const std::size_t k = (i + t * 50) % cases.size();
+                EXPECT_EQ(results[t][e][i], expected[e][k])
+                    << kEntries[e].name << ", thread " << t << "\n" << describe(cases[k]);
+            }
         }
     }
 }

@@ -1,17 +1,19 @@
-// The result does not depend on the calling thread's floating-point mode, and
-// the caller gets its mode back. Built with -frounding-math so that the plain
-// arithmetic computed here under a changed mode is really computed in that
-// mode.
+// The results of both modules do not depend on the calling thread's
+// floating-point mode, and the caller gets its mode back. Built with
+// -frounding-math so that the plain arithmetic computed here under a
+// changed mode is really computed in that mode.
 #include "oracle/literal_recursion.h"
 #include "oracle/random_cases.h"
 #include "support/bits.h"
 
 #include <tarnwick.h>
+#include <tarnwick_many.h>
 
 #include <gtest/gtest.h>
 
 #include <cfenv>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <ostream>
 #include <vector>
@@ -108,12 +110,44 @@ std::vector<Case> mode_sensitive_cases() {
     return cases;
 }
 
-// inf - inf at the root raises invalid, 1 - 0.1 inexact; neither underflow.
+// Every entry of both modules on one case: subr, cdf, and the companion's
+// four, the quantiles at the case's cdf value as their level.
+std::vector<std::uint64_t> every_entry(const Case& c) {
+    const double* p = c.p.data();
+    const double* w = c.w.data();
+    double by_reference = 0;
+    cdf(&c.n, &c.x, p, w, &by_reference);
+    const double level = subr(c.n, c.x, p, w);
+    double many[4] = {};
+    tarnwick_cdf_many(c.n, p, w, 1, &c.x, &many[0]);
+    tarnwick_sf_many(c.n, p, w, 1, &c.x, &many[1]);
+    tarnwick_quantile_many(c.n, p, w, 1, &level, &many[2]);
+    tarnwick_upper_quantile_many(c.n, p, w, 1, &level, &many[3]);
+    return {bits_of(level), bits_of(by_reference), bits_of(many[0]), bits_of(many[1]), bits_of(many[2]),
+            bits_of(many[3])};
+}
+
+// inf - inf at the root raises invalid, 1 - 0.1 inexact; neither underflow;
+// in either tail.
 const Case kInvalidOperation{3, 1.5, {0.1, 0.3, std::numeric_limits<double>::infinity()}, {1, 1, 1}};
 
-int flags_raised_by_subr(const Case& c) {
+struct Evaluation {
+    const char* name;
+    void (*run)(const Case& c);
+};
+
+const Evaluation kEvaluations[] = {
+    {"subr", [](const Case& c) { subr(c.n, c.x, c.p.data(), c.w.data()); }},
+    {"tarnwick_sf_many",
+     [](const Case& c) {
+         double out;
+         tarnwick_sf_many(c.n, c.p.data(), c.w.data(), 1, &c.x, &out);
+     }},
+};
+
+int flags_raised_by(const Evaluation& evaluation, const Case& c) {
     std::feclearexcept(FE_ALL_EXCEPT);
-    subr(c.n, c.x, c.p.data(), c.w.data());
+    evaluation.run(c);
     return std::fetestexcept(FE_ALL_EXCEPT);
 }
 
@@ -124,10 +158,12 @@ protected:
     void SetUp() override {
         std::fegetenv(&default_environment_);
         for (const Case& c : cases_) {
-            library_bits_.push_back(bits_of(subr(c.n, c.x, c.p.data(), c.w.data())));
+            library_bits_.push_back(every_entry(c));
             plain_bits_.push_back(bits_of(host_recursion(c.n, c.x, c.p.data(), c.w.data())));
         }
-        default_flags_ = flags_raised_by_subr(kInvalidOperation);
+        for (const Evaluation& evaluation : kEvaluations) {
+            default_flags_.push_back(flags_raised_by(evaluation, kInvalidOperation));
+        }
         if (!GetParam().enter()) {
             GTEST_SKIP() << GetParam().name << " cannot be entered: this processor, or its emulator, does not keep the mode";
         }
@@ -136,8 +172,9 @@ protected:
 
     std::fenv_t default_environment_;
     const std::vector<Case> cases_ = mode_sensitive_cases();
-    std::vector<std::uint64_t> library_bits_, plain_bits_;
-    int default_flags_ = 0;
+    std::vector<std::vector<std::uint64_t>> library_bits_;
+    std::vector<std::uint64_t> plain_bits_;
+    std::vector<int> default_flags_;
 };
 
 TEST_P(FpEnvironment, ResultIgnoresTheCallersModeWhichIsRestored) {
@@ -145,10 +182,7 @@ TEST_P(FpEnvironment, ResultIgnoresTheCallersModeWhichIsRestored) {
     bool plain_arithmetic_moved = false;
     for (std::size_t i = 0; i < cases_.size(); ++i) {
         const Case& c = cases_[i];
-        double out = 0;
-        cdf(&c.n, &c.x, c.p.data(), c.w.data(), &out);
-        EXPECT_EQ(bits_of(subr(c.n, c.x, c.p.data(), c.w.data())), library_bits_[i]) << describe(c);
-        EXPECT_EQ(bits_of(out), library_bits_[i]) << describe(c);
+        EXPECT_EQ(every_entry(c), library_bits_[i]) << describe(c);
         if (GetParam().can_run_plain_arithmetic) {
             plain_arithmetic_moved |= bits_of(host_recursion(c.n, c.x, c.p.data(), c.w.data())) != plain_bits_[i];
         }
@@ -166,12 +200,15 @@ TEST_P(FpEnvironment, ResultIgnoresTheCallersModeWhichIsRestored) {
 // set, not raised, so a caller that traps invalid gets no trap; and the
 // caller's own flags stay.
 TEST_P(FpEnvironment, FlagsAreTheDefaultModesSetWithoutTrapping) {
-    ASSERT_NE(default_flags_ & FE_INVALID, 0) << "the case must raise a flag that can trap";
-    ASSERT_EQ(default_flags_ & FE_UNDERFLOW, 0) << "the caller's own flag must be one the case does not raise";
-    std::feclearexcept(FE_ALL_EXCEPT);
-    std::feraiseexcept(FE_UNDERFLOW);
-    subr(kInvalidOperation.n, kInvalidOperation.x, kInvalidOperation.p.data(), kInvalidOperation.w.data());
-    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), default_flags_ | FE_UNDERFLOW);
+    for (std::size_t i = 0; i < std::size(kEvaluations); ++i) {
+        SCOPED_TRACE(kEvaluations[i].name);
+        ASSERT_NE(default_flags_[i] & FE_INVALID, 0) << "the case must raise a flag that can trap";
+        ASSERT_EQ(default_flags_[i] & FE_UNDERFLOW, 0) << "the caller's own flag must be one the case does not raise";
+        std::feclearexcept(FE_ALL_EXCEPT);
+        std::feraiseexcept(FE_UNDERFLOW);
+        kEvaluations[i].run(kInvalidOperation);
+        EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), default_flags_[i] | FE_UNDERFLOW);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(CallerModes, FpEnvironment, ::testing::ValuesIn(kModes),

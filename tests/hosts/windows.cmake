@@ -1,11 +1,13 @@
-# Windows, in the cross build of cmake/mingw-w64-x86_64.cmake: the DLL's
-# export and import tables, and a Windows program loading Tarnwick.dll under
+# Windows, in the cross build of cmake/mingw-w64-x86_64.cmake: the DLLs'
+# import tables, and a Windows program loading Tarnwick.dll under
 # wine64 that must reproduce every host case bit for bit. The native build's
 # cases file, given as TARNWICK_REFERENCE_CASES, makes those Linux's bits.
 if(WIN32)
-    add_test(NAME hosts.windows.dll
-             COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DLIBRARY=$<TARGET_FILE:Tarnwick>
-                     -P ${CMAKE_CURRENT_SOURCE_DIR}/check_windows_dll.cmake)
+    foreach(module Tarnwick TarnwickMany)
+        add_test(NAME hosts.windows.dll.${module}
+                 COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DLIBRARY=$<TARGET_FILE:${module}>
+                         -P ${CMAKE_CURRENT_SOURCE_DIR}/check_windows_dll.cmake)
+    endforeach()
 
     add_executable(tarnwick-windows-host windows_host.c)
     tarnwick_strict_floating_point(tarnwick-windows-host)

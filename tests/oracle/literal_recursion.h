@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace tarnwick::test {
 
@@ -74,12 +75,31 @@ struct WrittenOrderArithmetic {
     static double add(double u, double v) { return written_order::add(u, v); }
 };
 
-template <class Arithmetic>
+// The lower tail, P(S <= x), and the upper tail, P(S > x) where w[0] >= 0
+// and every p is in [0, 1]: one tree of nodes over complemented leaves.
+enum class Tail { lower, upper };
+
+// A leaf's value below 0 and at the top (x >= w[0] as well as x >= 0).
+template <Tail tail>
+inline constexpr double kLeafBelow = tail == Tail::lower ? 0.0 : 1.0;
+template <Tail tail>
+inline constexpr double kLeafTop = tail == Tail::lower ? 1.0 : 0.0;
+
+template <class Arithmetic, Tail tail>
+double leaf_middle(double p0) {
+    if constexpr (tail == Tail::lower) {
+        return Arithmetic::subtract(1, p0);
+    } else {
+        return p0;
+    }
+}
+
+template <class Arithmetic, Tail tail>
 double recursion_with_copies(int n, double x, const double* p, const double* w) {
     if (n == 1) {
-        if (x < 0) return 0;
-        if (x >= w[0]) return 1;
-        return Arithmetic::subtract(1, p[0]);
+        if (x < 0) return kLeafBelow<tail>;
+        if (x >= w[0]) return kLeafTop<tail>;
+        return leaf_middle<Arithmetic, tail>(p[0]);
     }
     const double q = p[n - 1];
     const double v = w[n - 1];
@@ -90,21 +110,30 @@ double recursion_with_copies(int n, double x, const double* p, const double* w) 
         p_copy[i] = p[i];
         w_copy[i] = w[i];
     }
-    const double a = recursion_with_copies<Arithmetic>(n - 1, x, p_copy, w_copy);
-    const double b = recursion_with_copies<Arithmetic>(n - 1, x - v, p_copy, w_copy);
+    const double a = recursion_with_copies<Arithmetic, tail>(n - 1, x, p_copy, w_copy);
+    const double b = recursion_with_copies<Arithmetic, tail>(n - 1, x - v, p_copy, w_copy);
     const double absent = Arithmetic::multiply(Arithmetic::subtract(1, q), a);
     const double present = Arithmetic::multiply(q, b);
     return Arithmetic::add(absent, present);
 }
 
-// The reference: every bit, NaNs included.
-inline double literal_recursion(int n, double x, const double* p, const double* w) {
-    return recursion_with_copies<WrittenOrderArithmetic>(n, x, p, w);
+// The reference: every bit, NaNs included. n == 0 is the empty sum S = 0,
+// the step at zero between the leaf's values below and at the top, and a
+// NaN x propagates quieted; n < 0 is the quiet NaN 0x7ff8000000000000.
+template <Tail tail = Tail::lower>
+double literal_recursion(int n, double x, const double* p, const double* w) {
+    if (n < 0) return std::numeric_limits<double>::quiet_NaN();
+    if (n == 0) {
+        if (x < 0) return kLeafBelow<tail>;
+        if (x >= 0) return kLeafTop<tail>;
+        return written_order::quiet(x);
+    }
+    return recursion_with_copies<WrittenOrderArithmetic, tail>(n, x, p, w);
 }
 
 // What a host had before this library, for timing it.
 inline double host_recursion(int n, double x, const double* p, const double* w) {
-    return recursion_with_copies<PlainArithmetic>(n, x, p, w);
+    return recursion_with_copies<PlainArithmetic, Tail::lower>(n, x, p, w);
 }
 
 }  // namespace tarnwick::test

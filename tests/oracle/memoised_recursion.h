@@ -4,7 +4,7 @@
 // threshold bits), the literal recursion gives its own bits in time
 // proportional to the number of distinct subtrees. Exact, and fast where
 // thresholds repeat (weights on a coarse grid), at counts the plain
-// reference could never reach.
+// reference could never reach. Either tail (literal_recursion.h).
 #pragma once
 
 #include "oracle/literal_recursion.h"
@@ -16,14 +16,16 @@
 
 namespace tarnwick::test {
 
+template <Tail tail = Tail::lower>
 class MemoisedRecursion {
 public:
     MemoisedRecursion(const std::vector<double>& p, const std::vector<double>& w) : p_(p), w_(w) {
         // A subtree whose threshold is below 0 with no negative (or NaN)
         // weight under it has every leaf threshold below 0 (subtracting a
-        // weight >= 0 never raises a threshold), so every leaf is 0 and its
-        // value is the chain 0, (1 - q)*c + q*c, ... evaluated literally.
-        double chain = 0;
+        // weight >= 0 never raises a threshold), so every leaf is the leaf
+        // below and its value is the chain of that leaf, c, (1 - q)*c + q*c,
+        // ... evaluated literally.
+        double chain = kLeafBelow<tail>;
         bool nonnegative = true;
         for (std::size_t k = 1; k <= p.size(); ++k) {
             if (k >= 2) {
@@ -32,7 +34,7 @@ public:
                                            written_order::multiply(q, chain));
                 nonnegative = nonnegative && w[k - 1] >= 0;
             }
-            zero_chain_.push_back(chain);
+            below_chain_.push_back(chain);
             nonnegative_below_.push_back(nonnegative);
         }
     }
@@ -44,9 +46,9 @@ public:
 private:
     double value(int k, double t) {
         if (t < 0 && nonnegative_below_[static_cast<std::size_t>(k - 1)]) {
-            return zero_chain_[static_cast<std::size_t>(k - 1)];
+            return below_chain_[static_cast<std::size_t>(k - 1)];
         }
-        if (k == 1) return literal_recursion(1, t, p_.data(), w_.data());
+        if (k == 1) return literal_recursion<tail>(1, t, p_.data(), w_.data());
         const auto found = memo_.find(Key{k, bits_of(t)});
         if (found != memo_.end()) return found->second;
         const double q = p_[static_cast<std::size_t>(k - 1)];
@@ -74,7 +76,7 @@ private:
     };
 
     std::vector<double> p_, w_;
-    std::vector<double> zero_chain_;
+    std::vector<double> below_chain_;
     std::vector<bool> nonnegative_below_;
     std::unordered_map<Key, double, KeyHash> memo_;
 };
