@@ -9,7 +9,8 @@
  *  - tarnwick_sf_many: out[i] is the upper-tail recursion at x[i], the same
  *    tree with complemented leaves: one variable is 1 if x < 0, else 0 if
  *    x >= w[0], else p[0]; n variables combine as the lower tail does,
- *    (1 - p[n-1])*A + p[n-1]*B, each product rounded on its own. With
+ *    (1 - p[n-1])*A + p[n-1]*B, each product rounded on its own (a NaN
+ *    p[0] at a leaf is quieted, as every operation quiets it). With
  *    w[0] >= 0 and every p in [0, 1] it is P(S > x[i]), to a relative error
  *    that does not depend on how small the tail is (docs/accuracy.md).
  *    n == 0: 1 for x < 0, 0 for x >= 0, NaN for a NaN x; n < 0: NaN.
@@ -68,8 +69,8 @@ _Static_assert(sizeof(int) * CHAR_BIT == 32, "the count is a 32-bit signed integ
 #define TARNWICK_OK 0
 /* The working memory the call needs could not be allocated. */
 #define TARNWICK_NO_MEMORY 1
-/* m thresholds (or levels) are more than the working memory can be sized
- * for: m * sizeof(double) does not fit in a size_t. */
+/* m thresholds (or levels) are more than any array holds:
+ * m > PTRDIFF_MAX / sizeof(double). */
 #define TARNWICK_TOO_MANY 2
 
 int TARNWICK_CALL tarnwick_cdf_many(int n, const double *p, const double *w, ptrdiff_t m, const double *x,

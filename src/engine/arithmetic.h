@@ -16,12 +16,19 @@ namespace tarnwick::engine {
 // and 1 - p0 there, P(variable 0 contributes at most t); the upper tail's is
 // 1, 0 and p0, its complement. 1 - p0 has one operand that can be NaN, so
 // its NaN (p0's, quieted) is the same on every platform; the upper tail's
-// middle is p0 itself.
+// middle is p0 itself, a NaN quieted alike: a signalling NaN returned as it
+// is would come back quiet from 32-bit x86 (doubles are returned through the
+// x87 stack) and not from other platforms. Its NaN test reads the bits, so
+// that a signalling p0 raises nothing it would not raise in 1 - p0.
 #if defined(TARNWICK_UPPER_TAIL)
 inline constexpr double kLeafBelow = 1.0;
 inline constexpr double kLeafTop = 0.0;
 
-inline double leaf_middle(double p0) noexcept { return p0; }
+inline double leaf_middle(double p0) noexcept {
+    const std::uint64_t bits = bits_of(p0);
+    const bool nan = (bits & 0x7fff'ffff'ffff'ffffu) > 0x7ff0'0000'0000'0000u;
+    return nan ? from_bits(bits | 0x0008'0000'0000'0000u) : p0;
+}
 #else
 inline constexpr double kLeafBelow = 0.0;
 inline constexpr double kLeafTop = 1.0;

@@ -90,7 +90,10 @@ double leaf_middle(double p0) {
     if constexpr (tail == Tail::lower) {
         return Arithmetic::subtract(1, p0);
     } else {
-        return p0;
+        // p0 itself, a NaN quieted as every operation quiets it: a signalling
+        // NaN returned as it is would come back quiet from some platforms
+        // (32-bit x86 returns doubles through the x87 stack) and not others.
+        return written_order::is_nan(p0) ? written_order::quiet(p0) : p0;
     }
 }
 
