@@ -4,6 +4,7 @@
 #include "lattice.h"
 
 #include "lattice_coordinates.h"
+#include "lattice_roots.h"
 #include "lattice_row.h"
 #include "special_thresholds.h"
 #include "stack_allocation.h"
@@ -20,8 +21,9 @@
 //   V_k(u) = (1 - q)*V_{k-1}(u) + q*V_{k-1}(u - v),
 //
 // the recursion's own node on its own operands, because u - v is the exact
-// threshold of the present child. Only the points the root can reach are
-// needed: at count k, N_k = [root - C_k - P_k, root - C_k - M_k], with
+// threshold of the present child. Only the points the roots can reach are
+// needed: for the roots r..r' (one root, r = r', or a range of them, each
+// read from the last row), at count k N_k = [r - C_k - P_k, r' - C_k - M_k], with
 // P_k >= 0 and M_k <= 0 the sums of the positive and of the negative
 // coordinates of the uncertain variables among k..n-1 and C_k those of the
 // certainly present ones (below; without certain variables C_k = 0 and every
@@ -96,8 +98,8 @@ public:
 
 private:
     Range needed(std::int64_t positive_above, std::int64_t negative_above) const noexcept {
-        const std::int64_t centre = problem_.root - present_above_;
-        return Range{centre - positive_above, centre - negative_above};
+        return Range{problem_.root - present_above_ - positive_above,
+                     problem_.last_root - present_above_ - negative_above};
     }
 
     // The sums above move on only once the count is done.
@@ -200,6 +202,19 @@ bool evaluate_on_lattice_with_pieces(int pieces, int n, double x, const double* 
         if (sweep_in_grown_row(problem, grown_capacity(points_needed), result, points_needed, work)) return true;
     }
     return false;
+}
+
+std::int64_t lattice::points_for_roots(const Problem& problem) noexcept {
+    assert(problem.root <= problem.last_root);
+    const std::int64_t spread = problem.positive_above - problem.negative_above;
+    return std::max<std::int64_t>(1, std::min(problem.last_root - problem.root + 1 + spread, problem.top_class + spread));
+}
+
+void lattice::sweep_roots(const Problem& problem, Row& row) noexcept {
+    Sweep sweep(problem, row);
+    const bool done = sweep.run();
+    assert(done);
+    static_cast<void>(done);
 }
 
 bool evaluate_on_lattice(int n, double x, const double* p, const double* w, double& result) noexcept {
