@@ -42,9 +42,12 @@
 // ((1 - q)*(+0) + q*(+0) = +0, and fl(fl(1 - q) + q) = 1 in round-to-
 // nearest-even), every row is monotone in u (rounding is monotone), the
 // tail away from 1 underflows to +0, and the values near 1, which rounding
-// holds a few ulps below 1 over a widening range, become pieces where they
-// lie above the segment (the lower tail; in the upper tail they lie at its
-// bottom and stay in it). Otherwise the segment is the structural window,
+// holds a few ulps below 1 over a widening range, become pieces above the
+// segment. The upper tail's values fall with the threshold, so its rows run
+// mirrored (lattice_coordinates.h: u and every weight negated, the leaf's
+// middle moved), and rise as the lower tail's do: +0 below, the band under
+// 1 as pieces above, in either tail. Every u, v, root, N_k and sum in this
+// file is a row point. Otherwise the segment is the structural window,
 // where leaves differ.
 //
 // Probabilities 0 and 1. Where certain variables drop out exactly
@@ -111,7 +114,7 @@ private:
         }
         const lattice::Certainty certainty = lattice::certainty(problem_, q);
         if (certainty == lattice::Certainty::absent) return true;
-        const std::int64_t v = lattice::known_coordinate(w, problem_.grid);
+        const std::int64_t v = lattice::row_point(lattice::known_coordinate(w, problem_.grid));
         if (certainty == lattice::Certainty::present) {
             present_above_ -= v;
             row_.relabel(v);

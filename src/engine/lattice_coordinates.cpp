@@ -73,6 +73,7 @@ bool place_on_grid(int n, const double* p, const double* w, int grid, int pieces
         if (!coordinate(w[j], problem.grid, u)) return false;
         problem.magnitude += u < 0 ? -u : u;
         if (problem.magnitude > kTwoTo53) return false;
+        u = row_point(u);
         switch (certainty(problem, p[j])) {
             case Certainty::absent: break;
             case Certainty::present: problem.present_above += u; break;
@@ -87,8 +88,9 @@ bool place_on_grid(int n, const double* p, const double* w, int grid, int pieces
 
 bool place_on_lattice(int n, double x, const double* p, const double* w, int pieces, Problem& problem) noexcept {
     if (!place_on_grid(n, p, w, include_in_grid(weights_grid(n, w, false), x), pieces, problem)) return false;
-    if (!root_coordinate(problem, x, problem.root)) return false;
-    problem.last_root = problem.root;
+    std::int64_t u;
+    if (!root_coordinate(problem, x, u)) return false;
+    set_roots(problem, u, u);
     return true;
 }
 

@@ -52,7 +52,7 @@ bool shares_the_lattice(const lattice::Problem& problem, double x, std::int64_t&
 bool sharing_pays(lattice::Problem problem, std::ptrdiff_t count) noexcept {
     const std::int64_t shared = lattice::points_for_roots(problem);
     if (shared > lattice::kHeapRowMaxPoints) return false;
-    problem.last_root = problem.root;
+    problem.root = problem.last_root;
     const std::int64_t own = lattice::points_for_roots(problem);
     if (count == 1) return own > kLatticeMaxPoints;
     return (shared - 1) / count < own;
@@ -64,14 +64,17 @@ bool shared_roots(int n, const double* p, const double* w, std::ptrdiff_t m, con
                   lattice::Problem& problem) noexcept {
     if (n < 2 || !lattice::place_weights(n, p, w, false, kLatticeMaxPieces, problem)) return false;
     std::ptrdiff_t count = 0;
+    std::int64_t first = 0, last = 0;
     for (std::ptrdiff_t i = 0; i < m; ++i) {
         std::int64_t u;
         if (!shares_the_lattice(problem, x[i], u)) continue;
-        if (count == 0 || u < problem.root) problem.root = u;
-        if (count == 0 || u > problem.last_root) problem.last_root = u;
+        if (count == 0 || u < first) first = u;
+        if (count == 0 || u > last) last = u;
         ++count;
     }
-    return count > 0 && sharing_pays(problem, count);
+    if (count == 0) return false;
+    lattice::set_roots(problem, first, last);
+    return sharing_pays(problem, count);
 }
 
 TARNWICK_NOINLINE void sweep_shared_roots(const lattice::Problem& problem, double* slots, std::ptrdiff_t m,
@@ -80,7 +83,7 @@ TARNWICK_NOINLINE void sweep_shared_roots(const lattice::Problem& problem, doubl
     lattice::sweep_roots(problem, row);
     for (std::ptrdiff_t i = 0; i < m; ++i) {
         std::int64_t u;
-        if (shares_the_lattice(problem, x[i], u)) out[i] = row.value(u);
+        if (shares_the_lattice(problem, x[i], u)) out[i] = row.value(lattice::row_point(u));
     }
 }
 

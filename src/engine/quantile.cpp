@@ -96,13 +96,17 @@ bool weights_above_the_leaf_are_non_negative(int n, const double* w) noexcept {
     return true;
 }
 
+// Every leaf is at the top from top_class + magnitude up, where w[1..n-1]
+// are non-negative: the top of the support, or above it.
+std::int64_t support_top(const lattice::Problem& problem) noexcept { return problem.top_class + problem.magnitude; }
+
 // The least support point u with the level reached at u * 2^grid, reached
-// at the last.
-std::int64_t least_point_reached(const lattice::Row& row, std::int64_t first, std::int64_t last,
-                                 double level) noexcept {
+// at the top.
+std::int64_t least_point_reached(const lattice::Problem& problem, const lattice::Row& row, double level) noexcept {
+    std::int64_t first = 0, last = support_top(problem);
     while (first < last) {
         const std::int64_t middle = first + (last - first) / 2;
-        if (reached(row.value(middle), level)) {
+        if (reached(row.value(lattice::row_point(middle)), level)) {
             last = middle;
         } else {
             first = middle + 1;
@@ -142,10 +146,9 @@ bool support_on_lattice(int n, const double* p, const double* w, lattice::Proble
     assert(quantile_is_defined(n, p, w));
     if (n < 2 || !weights_above_the_leaf_are_non_negative(n, w)) return false;
     if (!lattice::place_weights(n, p, w, true, kLatticeMaxPieces, problem)) return false;
-    assert(problem.negative_above == 0 && problem.present_above >= 0);
-    problem.root = 0;
-    problem.last_root = problem.top_class + problem.positive_above + problem.present_above;
-    if (problem.last_root > lattice::kTwoTo53 - problem.magnitude) return false;
+    const std::int64_t top = support_top(problem);
+    if (top > lattice::kTwoTo53 - problem.magnitude) return false;
+    lattice::set_roots(problem, 0, top);
     return lattice::points_for_roots(problem) <= lattice::kHeapRowMaxPoints;
 }
 
@@ -157,8 +160,7 @@ void quantiles_on_lattice(const lattice::Problem& problem, double* slots, std::p
         double nan;
         out[i] = level_is_invalid(level[i], nan)
                      ? nan
-                     : lattice::lattice_point(least_point_reached(row, problem.root, problem.last_root, level[i]),
-                                              problem.grid);
+                     : lattice::lattice_point(least_point_reached(problem, row, level[i]), problem.grid);
     }
 }
 

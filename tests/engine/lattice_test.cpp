@@ -381,14 +381,13 @@ TEST(Lattice, SweepsARangeOfRootsAsOneCallPerRootWould) {
         for (int pieces : {engine::kLatticeMaxPieces, 1}) {
             engine::lattice::Problem problem;
             ASSERT_TRUE(engine::lattice::place_weights(n, r.p.data(), r.w.data(), false, pieces, problem)) << r.name;
-            problem.root = r.first;
-            problem.last_root = r.last;
+            engine::lattice::set_roots(problem, r.first, r.last);
             std::vector<double> slots(static_cast<std::size_t>(engine::lattice::points_for_roots(problem)));
             engine::lattice::Row row(slots.data(), static_cast<std::int64_t>(slots.size()), pieces);
             engine::lattice::sweep_roots(problem, row);
             for (std::int64_t u = r.first; u <= r.last; ++u) {
                 const double x = engine::lattice::lattice_point(u, problem.grid);
-                EXPECT_TRUE(same_bits(row.value(u), literal_recursion(n, x, r.p.data(), r.w.data())))
+                EXPECT_TRUE(same_bits(row.value(engine::lattice::row_point(u)), literal_recursion(n, x, r.p.data(), r.w.data())))
                     << r.name << ", x = " << hex(x) << ", pieces " << pieces;
             }
         }
