@@ -77,7 +77,8 @@ public:
           row_(row),
           positive_above_(problem.positive_above),
           negative_above_(problem.negative_above),
-          present_above_(problem.present_above),
+          first_centre_(problem.root - problem.present_above),
+          last_centre_(problem.last_root - problem.present_above),
           specials_(problem.p[0], problem.w[0]) {}
 
     // True, with the root's value read while the row's slots live, when
@@ -92,7 +93,7 @@ public:
             if (!count_up(q, w)) return false;
             if (problem_.weights_not_finite) specials_.step_up(q, w);
         }
-        assert(positive_above_ == 0 && negative_above_ == 0 && present_above_ == 0);
+        assert(positive_above_ == 0 && negative_above_ == 0 && first_centre_ == problem_.root);
         result_ = row_.value(problem_.root);
         return true;
     }
@@ -101,8 +102,7 @@ public:
 
 private:
     Range needed(std::int64_t positive_above, std::int64_t negative_above) const noexcept {
-        return Range{problem_.root - present_above_ - positive_above,
-                     problem_.last_root - present_above_ - negative_above};
+        return Range{first_centre_ - positive_above, last_centre_ - negative_above};
     }
 
     // The sums above move on only once the count is done.
@@ -116,7 +116,8 @@ private:
         if (certainty == lattice::Certainty::absent) return true;
         const std::int64_t v = lattice::row_point(lattice::known_coordinate(w, problem_.grid));
         if (certainty == lattice::Certainty::present) {
-            present_above_ -= v;
+            first_centre_ += v;
+            last_centre_ += v;
             row_.relabel(v);
             return true;
         }
@@ -132,7 +133,10 @@ private:
 
     const Problem& problem_;
     Row& row_;
-    std::int64_t positive_above_, negative_above_, present_above_;
+    std::int64_t positive_above_, negative_above_;
+    // The roots less the certainly present weights above the count: the
+    // centres of N_k's ends.
+    std::int64_t first_centre_, last_centre_;
     SpecialThresholds specials_;  // stepped only where some weight is not finite
     int next_count_ = 1;
     double result_ = 0;

@@ -64,6 +64,7 @@ int weights_grid(int n, const double* w, bool leaf_on_grid) noexcept {
 bool place_on_grid(int n, const double* p, const double* w, int grid, int pieces, Problem& problem) noexcept {
     problem = {n, p, w, grid == 1024 ? 0 : grid, 0, 0, 0, 0, 0, 0, 0, pieces, certain_variables_drop_out(n, p), false};
     if (!std::isfinite(w[0]) || problem.grid > 970) return false;
+    std::int64_t magnitude = 0;
     for (int j = 1; j < n; ++j) {
         if (!std::isfinite(w[j])) {
             problem.weights_not_finite = true;
@@ -71,8 +72,8 @@ bool place_on_grid(int n, const double* p, const double* w, int grid, int pieces
         }
         std::int64_t u;
         if (!coordinate(w[j], problem.grid, u)) return false;
-        problem.magnitude += u < 0 ? -u : u;
-        if (problem.magnitude > kTwoTo53) return false;
+        magnitude += u < 0 ? -u : u;
+        if (magnitude > kTwoTo53) return false;
         u = row_point(u);
         switch (certainty(problem, p[j])) {
             case Certainty::absent: break;
@@ -80,6 +81,7 @@ bool place_on_grid(int n, const double* p, const double* w, int grid, int pieces
             case Certainty::uncertain: (u > 0 ? problem.positive_above : problem.negative_above) += u; break;
         }
     }
+    problem.magnitude = magnitude;
     problem.top_class = ceiling_coordinate(top_class_start(w[0]), problem.grid);
     return true;
 }
