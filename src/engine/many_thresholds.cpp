@@ -77,13 +77,16 @@ bool shared_roots(int n, const double* p, const double* w, std::ptrdiff_t m, con
     return sharing_pays(problem, count);
 }
 
-TARNWICK_NOINLINE void sweep_shared_roots(const lattice::Problem& problem, double* slots, std::ptrdiff_t m,
-                                          const double* x, double* out) noexcept {
+// The shared thresholds read from one sweep's last row, the others
+// evaluated on their own.
+TARNWICK_NOINLINE void evaluate_with_shared_sweep(const lattice::Problem& problem, double* slots, std::ptrdiff_t m,
+                                                  const double* x, double* out) noexcept {
     lattice::Row row(slots, lattice::points_for_roots(problem), problem.pieces);
     lattice::sweep_roots(problem, row);
     for (std::ptrdiff_t i = 0; i < m; ++i) {
         std::int64_t u;
-        if (shares_the_lattice(problem, x[i], u)) out[i] = row.value(lattice::row_point(u));
+        out[i] = shares_the_lattice(problem, x[i], u) ? row.value(lattice::row_point(u))
+                                                      : evaluate(problem.n, x[i], problem.p, problem.w);
     }
 }
 
@@ -92,16 +95,13 @@ TARNWICK_NOINLINE void sweep_shared_roots(const lattice::Problem& problem, doubl
 ManyOutcome evaluate_many(int n, const double* p, const double* w, std::ptrdiff_t m, const double* x,
                           double* out, const Heap& heap) noexcept {
     lattice::Problem problem;
-    const bool shared = shared_roots(n, p, w, m, x, problem);
-    if (shared) {
-        const HeapSlots slots(heap, lattice::points_for_roots(problem));
-        if (slots.get() == nullptr) return ManyOutcome::no_memory;
-        sweep_shared_roots(problem, slots.get(), m, x, out);
+    if (!shared_roots(n, p, w, m, x, problem)) {
+        for (std::ptrdiff_t i = 0; i < m; ++i) out[i] = evaluate(n, x[i], p, w);
+        return ManyOutcome::done;
     }
-    for (std::ptrdiff_t i = 0; i < m; ++i) {
-        std::int64_t u;
-        if (!shared || !shares_the_lattice(problem, x[i], u)) out[i] = evaluate(n, x[i], p, w);
-    }
+    const HeapSlots slots(heap, lattice::points_for_roots(problem));
+    if (slots.get() == nullptr) return ManyOutcome::no_memory;
+    evaluate_with_shared_sweep(problem, slots.get(), m, x, out);
     return ManyOutcome::done;
 }
 
