@@ -47,7 +47,8 @@ std::int64_t ceiling_coordinate(double h, int grid) noexcept {
 
 int include_in_grid(int grid, double d) noexcept {
     const Dyadic parts = dyadic(d);
-    return parts.significand != 0 ? std::min(grid, parts.exponent) : grid;
+    if (parts.significand != 0) grid = std::min(grid, parts.exponent);
+    return grid;
 }
 
 // The exponent of the largest power of two dividing the finite among
