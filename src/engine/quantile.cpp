@@ -32,8 +32,8 @@
 // (uniform_subtrees.h) up, the value is that at +inf.
 //
 // On a lattice the search is over its points. Let w[1..n-1] be
-// non-negative, and w[0] and every weight multiples of 2^grid within 2^53
-// of its points from the top of the support down. Then every breakpoint of
+// non-negative, w[0] and every weight multiples of 2^grid, and the top of
+// the support within 2^53 grid points. Then every breakpoint of
 // V_k, where its value may change as the threshold t rises, is a lattice
 // point c >= 0, and V_k is constant from one breakpoint up to the next.
 // V_1 changes only at 0 and at max(0, w[0]). For k >= 2 V_k(t) combines
@@ -42,8 +42,9 @@
 // fl(c + v - v) = c; a double t below it is at least the spacing of the
 // doubles below c + v away, which is no less than that below c as
 // c + v >= c >= 0, so t - v is at most the double below c, and so is its
-// rounding (rounding is monotone; where c = 0 the difference, being below
-// 2^-1022 in magnitude, is exact and negative). So the breakpoints of V_k
+// rounding (rounding is monotone; where c = 0, t - v < 0 rounds to a
+// negative double, as a difference of two distinct doubles never rounds to
+// zero under gradual underflow). So the breakpoints of V_k
 // are those of V_{k-1} and those moved by v, all lattice points, and the
 // least threshold reaching a level is the least lattice point that does, in
 // [0, top of the support], where every leaf is at the top. One sweep whose
