@@ -8,6 +8,7 @@
 #include "baseline_library.h"
 #include "bounded_call.h"
 #include "lattice_cost.h"
+#include "many.h"
 #include "measurement.h"
 #include "plain_row.h"
 #include "report.h"
@@ -339,6 +340,7 @@ int run(const Options& options) {
             emit(row, false);
         }
     }
+    if (!run_companion_scenarios(stdout, options.filter)) all_agree = false;
     return all_agree ? 0 : 1;
 }
 

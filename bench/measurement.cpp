@@ -17,9 +17,19 @@ constexpr double kBatchSeconds = 1e-3;
 volatile double threshold_source;
 volatile double result_sink;
 
-double seconds_for_batch(Evaluation evaluate, const Inputs& in, int n, long batch) {
+// An evaluation of the first table: the library's signature on one input.
+struct EvaluationCall {
+    Evaluation evaluate;
+    const Inputs* in;
+    int n;
+
+    double operator()() const { return evaluate(n, threshold_source, in->p.data(), in->w.data()); }
+};
+
+template <class CallOnce>
+double seconds_for_batch(const CallOnce& call, long batch) {
     const auto start = Clock::now();
-    for (long i = 0; i < batch; ++i) result_sink = evaluate(n, threshold_source, in.p.data(), in.w.data());
+    for (long i = 0; i < batch; ++i) result_sink = call();
     const std::chrono::duration<double> elapsed = Clock::now() - start;
     return elapsed.count();
 }
@@ -31,34 +41,56 @@ double median(std::vector<double> values) {
     return (*middle + *std::max_element(values.begin(), middle)) / 2;
 }
 
-// One evaluation's batches and the per-evaluation times they gave.
+// One call's batches and the per-call times they gave.
+template <class CallOnce>
 struct Series {
-    Evaluation evaluate;
+    CallOnce call;
     long batch = 1;
     double total = 0;
-    std::vector<double> per_evaluation;
+    std::vector<double> per_call;
 
     bool complete(double min_total_seconds) const {
-        return per_evaluation.size() >= kMinimumRuns && total >= min_total_seconds;
+        return per_call.size() >= kMinimumRuns && total >= min_total_seconds;
     }
 };
 
-// A first evaluation sizes the batch; when it is already long enough it is
-// kept as the first sample rather than paid for twice.
-Series start_series(Evaluation evaluate, const Inputs& in, int n) {
-    Series series{evaluate, 1, seconds_for_batch(evaluate, in, n, 1), {}};
+// A first call sizes the batch; when it is already long enough it is kept
+// as the first sample rather than paid for twice.
+template <class CallOnce>
+Series<CallOnce> start_series(const CallOnce& call) {
+    Series<CallOnce> series{call, 1, seconds_for_batch(call, 1), {}};
     if (series.total >= kBatchSeconds) {
-        series.per_evaluation.push_back(series.total);
+        series.per_call.push_back(series.total);
     } else {
         while (static_cast<double>(series.batch) * series.total < kBatchSeconds) series.batch *= 2;
     }
     return series;
 }
 
-void add_batch(Series& series, const Inputs& in, int n) {
-    const double seconds = seconds_for_batch(series.evaluate, in, n, series.batch);
-    series.per_evaluation.push_back(seconds / static_cast<double>(series.batch));
+template <class CallOnce>
+void add_batch(Series<CallOnce>& series) {
+    const double seconds = seconds_for_batch(series.call, series.batch);
+    series.per_call.push_back(seconds / static_cast<double>(series.batch));
     series.total += seconds;
+}
+
+// Each call's median time and what its first run returned, batches taken
+// in turn.
+template <class CallOnce>
+std::vector<Timing> time_in_turn(const std::vector<CallOnce>& calls, double min_total_seconds) {
+    std::vector<Series<CallOnce>> all;
+    std::vector<double> results;
+    for (const CallOnce& call : calls) {
+        all.push_back(start_series(call));
+        results.push_back(double{result_sink});
+    }
+    auto complete = [&](const Series<CallOnce>& s) { return s.complete(min_total_seconds); };
+    while (!std::all_of(all.begin(), all.end(), complete)) {
+        for (Series<CallOnce>& series : all) add_batch(series);
+    }
+    std::vector<Timing> timings;
+    for (std::size_t i = 0; i < all.size(); ++i) timings.push_back({median(all[i].per_call), results[i]});
+    return timings;
 }
 
 }  // namespace
@@ -66,19 +98,14 @@ void add_batch(Series& series, const Inputs& in, int n) {
 std::vector<Timing> time_side_by_side(const std::vector<Evaluation>& evaluations, const Inputs& in, int n,
                                       double min_total_seconds) {
     threshold_source = in.x;
-    std::vector<Series> all;
-    std::vector<double> results;
-    for (Evaluation evaluate : evaluations) {
-        all.push_back(start_series(evaluate, in, n));
-        results.push_back(double{result_sink});
-    }
-    auto complete = [&](const Series& s) { return s.complete(min_total_seconds); };
-    while (!std::all_of(all.begin(), all.end(), complete)) {
-        for (Series& series : all) add_batch(series, in, n);
-    }
-    std::vector<Timing> timings;
-    for (std::size_t i = 0; i < all.size(); ++i) timings.push_back({median(all[i].per_evaluation), results[i]});
-    return timings;
+    std::vector<EvaluationCall> calls;
+    for (Evaluation evaluate : evaluations) calls.push_back({evaluate, &in, n});
+    return time_in_turn(calls, min_total_seconds);
+}
+
+std::vector<Timing> time_calls_side_by_side(const std::vector<std::function<double()>>& calls,
+                                            double min_total_seconds) {
+    return time_in_turn(calls, min_total_seconds);
 }
 
 Timing time_evaluation(Evaluation evaluate, const Inputs& in, int n, double min_total_seconds) {

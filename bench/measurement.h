@@ -5,6 +5,7 @@
 #include "scenarios.h"
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace tarnwick::bench {
@@ -27,6 +28,11 @@ Timing time_evaluation(Evaluation evaluate, const Inputs& in, int n, double min_
 // shared machine allows. One timing per evaluation, in their order.
 std::vector<Timing> time_side_by_side(const std::vector<Evaluation>& evaluations, const Inputs& in, int n,
                                       double min_total_seconds);
+
+// The same for calls of any kind (the companion's, over many thresholds),
+// each returning a value the timing keeps.
+std::vector<Timing> time_calls_side_by_side(const std::vector<std::function<double()>>& calls,
+                                            double min_total_seconds);
 
 inline constexpr std::size_t kMinimumRuns = 3;
 

@@ -43,7 +43,8 @@ private:
 // Seed families: the three tail scenarios share one so that they differ in x alone.
 enum Family : std::uint32_t {
     kContinuous = 1, kUnitWeights, kLattice, kTenths, kFourWeights,
-    kTenthsOneToTen, kThirds, kOneOrOnePointThree, kMillions, kOutlier, kSpecialWeight, kCertainThirds
+    kTenthsOneToTen, kThirds, kOneOrOnePointThree, kMillions, kOutlier, kSpecialWeight, kCertainThirds,
+    kToTenThousand
 };
 
 template <class Weight>
@@ -78,12 +79,6 @@ Inputs upper_tail(int n) {
 Inputs lower_tail(int n) {
     Inputs in = continuous(n);
     in.x = mean_of(in.p, in.w) - 4 * standard_deviation_of(in.p, in.w);
-    return in;
-}
-
-Inputs binomial(int n) {
-    Inputs in = draw(kUnitWeights, n, [](Draws&) { return 1.0; });
-    in.x = std::floor(mean_of(in.p, in.w));
     return in;
 }
 
@@ -222,6 +217,19 @@ Inputs certain_thirds(int n) {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 }  // namespace
+
+Inputs binomial(int n) {
+    Inputs in = draw(kUnitWeights, n, [](Draws&) { return 1.0; });
+    in.x = std::floor(mean_of(in.p, in.w));
+    return in;
+}
+
+// A window past the stack's widest lattice row from some 100 variables on.
+Inputs integers_to_ten_thousand(int n) {
+    Inputs in = draw(kToTenThousand, n, [](Draws& d) { return d.integer_from_1_to(10000); });
+    in.x = std::floor(mean_of(in.p, in.w));
+    return in;
+}
 
 const std::vector<Scenario>& scenarios() {
     static const std::vector<Scenario> all = {

@@ -23,4 +23,10 @@ struct Scenario {
 
 const std::vector<Scenario>& scenarios();
 
+// Two of the families, for the companion's scenarios (many.h): the Poisson
+// binomial (w = 1, x = floor(sum p)) and integer weights 1...10^4 (x =
+// floor(mean)).
+Inputs binomial(int n);
+Inputs integers_to_ten_thousand(int n);
+
 }  // namespace tarnwick::bench

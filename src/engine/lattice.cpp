@@ -4,6 +4,7 @@
 #include "lattice.h"
 
 #include "lattice_coordinates.h"
+#include "lattice_roots.h"
 #include "lattice_row.h"
 #include "special_thresholds.h"
 #include "stack_allocation.h"
@@ -20,8 +21,9 @@
 //   V_k(u) = (1 - q)*V_{k-1}(u) + q*V_{k-1}(u - v),
 //
 // the recursion's own node on its own operands, because u - v is the exact
-// threshold of the present child. Only the points the root can reach are
-// needed: at count k, N_k = [root - C_k - P_k, root - C_k - M_k], with
+// threshold of the present child. Only the points the roots can reach are
+// needed: for the roots r..r' (one root, r = r', or a range of them, each
+// read from the last row), at count k N_k = [r - C_k - P_k, r' - C_k - M_k], with
 // P_k >= 0 and M_k <= 0 the sums of the positive and of the negative
 // coordinates of the uncertain variables among k..n-1 and C_k those of the
 // certainly present ones (below; without certain variables C_k = 0 and every
@@ -40,9 +42,12 @@
 // ((1 - q)*(+0) + q*(+0) = +0, and fl(fl(1 - q) + q) = 1 in round-to-
 // nearest-even), every row is monotone in u (rounding is monotone), the
 // tail away from 1 underflows to +0, and the values near 1, which rounding
-// holds a few ulps below 1 over a widening range, become pieces where they
-// lie above the segment (the lower tail; in the upper tail they lie at its
-// bottom and stay in it). Otherwise the segment is the structural window,
+// holds a few ulps below 1 over a widening range, become pieces above the
+// segment. The upper tail's values fall with the threshold, so its rows run
+// mirrored (lattice_coordinates.h: u and every weight negated, the leaf's
+// middle moved), and rise as the lower tail's do: +0 below, the band under
+// 1 as pieces above, in either tail. Every u, v, root, N_k and sum in this
+// file is a row point. Otherwise the segment is the structural window,
 // where leaves differ.
 //
 // Probabilities 0 and 1. Where certain variables drop out exactly
@@ -72,7 +77,8 @@ public:
           row_(row),
           positive_above_(problem.positive_above),
           negative_above_(problem.negative_above),
-          present_above_(problem.present_above),
+          first_centre_(problem.root - problem.present_above),
+          last_centre_(problem.last_root - problem.present_above),
           specials_(problem.p[0], problem.w[0]) {}
 
     // True, with the root's value read while the row's slots live, when
@@ -87,7 +93,7 @@ public:
             if (!count_up(q, w)) return false;
             if (problem_.weights_not_finite) specials_.step_up(q, w);
         }
-        assert(positive_above_ == 0 && negative_above_ == 0 && present_above_ == 0);
+        assert(positive_above_ == 0 && negative_above_ == 0 && first_centre_ == problem_.root);
         result_ = row_.value(problem_.root);
         return true;
     }
@@ -96,8 +102,7 @@ public:
 
 private:
     Range needed(std::int64_t positive_above, std::int64_t negative_above) const noexcept {
-        const std::int64_t centre = problem_.root - present_above_;
-        return Range{centre - positive_above, centre - negative_above};
+        return Range{first_centre_ - positive_above, last_centre_ - negative_above};
     }
 
     // The sums above move on only once the count is done.
@@ -109,9 +114,10 @@ private:
         }
         const lattice::Certainty certainty = lattice::certainty(problem_, q);
         if (certainty == lattice::Certainty::absent) return true;
-        const std::int64_t v = lattice::known_coordinate(w, problem_.grid);
+        const std::int64_t v = lattice::row_point(lattice::known_coordinate(w, problem_.grid));
         if (certainty == lattice::Certainty::present) {
-            present_above_ -= v;
+            first_centre_ += v;
+            last_centre_ += v;
             row_.relabel(v);
             return true;
         }
@@ -127,7 +133,10 @@ private:
 
     const Problem& problem_;
     Row& row_;
-    std::int64_t positive_above_, negative_above_, present_above_;
+    std::int64_t positive_above_, negative_above_;
+    // The roots less the certainly present weights above the count: the
+    // centres of N_k's ends.
+    std::int64_t first_centre_, last_centre_;
     SpecialThresholds specials_;  // stepped only where some weight is not finite
     int next_count_ = 1;
     double result_ = 0;
@@ -200,6 +209,19 @@ bool evaluate_on_lattice_with_pieces(int pieces, int n, double x, const double* 
         if (sweep_in_grown_row(problem, grown_capacity(points_needed), result, points_needed, work)) return true;
     }
     return false;
+}
+
+std::int64_t lattice::points_for_roots(const Problem& problem) noexcept {
+    assert(problem.root <= problem.last_root);
+    const std::int64_t spread = problem.positive_above - problem.negative_above;
+    return std::max<std::int64_t>(1, std::min(problem.last_root - problem.root + 1 + spread, problem.top_class + spread));
+}
+
+void lattice::sweep_roots(const Problem& problem, Row& row) noexcept {
+    Sweep sweep(problem, row);
+    const bool done = sweep.run();
+    assert(done);
+    static_cast<void>(done);
 }
 
 bool evaluate_on_lattice(int n, double x, const double* p, const double* w, double& result) noexcept {

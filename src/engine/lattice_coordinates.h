@@ -53,6 +53,20 @@ inline std::int64_t known_coordinate(double d, int grid) noexcept {
     return parts.negative ? -magnitude : magnitude;
 }
 
+// Which way the row runs. V_k(u) = combine(q, V_{k-1}(u), V_{k-1}(u - v))
+// read at u' = -u is the same recursion with weight -v, over the leaf moved
+// to 0 for u' <= -top_class, p0 on (-top_class, 0], 1 above: the lower
+// tail's leaf with its middle moved, whose values rise with u' as the lower
+// tail's rise with u. So the upper tail's rows run mirrored: every row then
+// rises from the value below it to the band just under 1 at its top, which
+// the row keeps as pieces (lattice_row.cpp), in either tail. Row points are
+// kRowDirection * u for thresholds u, weights kRowDirection * v.
+#if defined(TARNWICK_UPPER_TAIL)
+inline constexpr std::int64_t kRowDirection = -1;
+#else
+inline constexpr std::int64_t kRowDirection = 1;
+#endif
+
 // The call placed on the lattice. Where every p is in [0, 1], a variable
 // with p exactly 0 or 1 is certain (see lattice.cpp): only one of its
 // children reaches the root's value.
@@ -61,11 +75,17 @@ struct Problem {
     const double* p;
     const double* w;
     int grid;
-    std::int64_t root;
-    std::int64_t top_class;  // a leaf at u >= top_class is 1
-    // Over w[1..n-1]: the positive and the negative coordinates of the
-    // uncertain variables, and the sum of those certainly present.
+    // The row points whose values the sweep reads, root <= last_root: one
+    // root for a single threshold, a range for many (set_roots).
+    std::int64_t root, last_root;
+    std::int64_t top_class;  // a leaf at a threshold u >= top_class is at the top
+    // Over w[1..n-1], in row points (kRowDirection times the coordinate):
+    // the positive and the negative ones of the uncertain variables, and
+    // the sum of those certainly present.
     std::int64_t positive_above, negative_above, present_above;
+    // The sum of |coordinate| over the finite w[1..n-1]: a root u is within
+    // reach where |u| + magnitude <= 2^53.
+    std::int64_t magnitude;
     int pieces;  // kept above a row's segment at most
     bool certain_variables_drop_out;  // certain_variables.h
     // Some w[1..n-1] is +inf, -inf or NaN: it sends every finite threshold
@@ -86,5 +106,41 @@ inline Certainty certainty(const Problem& problem, double q) noexcept {
 // Whether x and the finite among w[1..n-1] lie on one lattice within 2^53
 // points, w[0] being finite; fills `problem` when they do.
 bool place_on_lattice(int n, double x, const double* p, const double* w, int pieces, Problem& problem) noexcept;
+
+// The weights alone on the grid of the finite among w[1..n-1] (and of w[0]
+// too, with leaf_on_grid), for roots placed later: fills `problem` but its
+// roots when they fit within 2^53 points and w[0] is finite.
+bool place_weights(int n, const double* p, const double* w, bool leaf_on_grid, int pieces,
+                   Problem& problem) noexcept;
+
+// The coordinate of threshold x on problem's lattice, when x is one of its
+// points within reach.
+bool root_coordinate(const Problem& problem, double x, std::int64_t& u) noexcept;
+
+// Where the row holds threshold coordinate u.
+inline std::int64_t row_point(std::int64_t u) noexcept { return kRowDirection * u; }
+
+// The roots of the thresholds first..last, first <= last.
+inline void set_roots(Problem& problem, std::int64_t first, std::int64_t last) noexcept {
+    problem.root = kRowDirection > 0 ? first : -last;
+    problem.last_root = kRowDirection > 0 ? last : -first;
+}
+
+// The lattice point u * 2^grid, for |u| <= 2^53: exact, and built from its
+// bits, since converting a 64-bit integer to a double is x87 arithmetic on
+// 32-bit x86.
+inline double lattice_point(std::int64_t u, int grid) noexcept {
+    if (u == 0) return 0.0;
+    const std::uint64_t sign = u < 0 ? 0x8000'0000'0000'0000u : 0;
+    std::uint64_t significand = u < 0 ? 0 - static_cast<std::uint64_t>(u) : static_cast<std::uint64_t>(u);
+    const int zeros = trailing_zeros(significand);
+    significand >>= zeros;
+    const int exponent = grid + zeros;  // the point is significand * 2^exponent, significand odd
+    const int width = bit_width(significand);
+    assert(width <= 53 && exponent >= -1074 && exponent + width <= 1024);
+    if (exponent + width - 1 < -1022) return from_bits(sign | significand << (exponent + 1074));
+    const auto biased = static_cast<std::uint64_t>(exponent + width - 1 + 1023);
+    return from_bits(sign | biased << 52 | ((significand << (53 - width)) & 0x000f'ffff'ffff'ffffu));
+}
 
 }  // namespace tarnwick::engine::lattice

@@ -39,11 +39,11 @@ Range clamp_to_needed(std::int64_t a, std::int64_t b, const Range& needed) noexc
 }
 
 // Values from kBandFloor up may become pieces above the segment: the three
-// doubles 1 - 2^-52, 1 - 2^-53 and 1. Where every p is in [0, 1] the lower
-// tail's rows are non-decreasing and at most 1, and above the last exact
-// 1.0 of a lower count rounding holds them at 1 - j*2^-53 for small j over
-// a range of thresholds that grows with the count (the upper tail's rows
-// are non-increasing, and their pieces are the +0 at the top). A piece's value drifts
+// doubles 1 - 2^-52, 1 - 2^-53 and 1. Where every p is in [0, 1] the rows
+// are non-decreasing in the row point (the upper tail's run mirrored,
+// kRowDirection) and at most 1, and above the last exact 1.0 of a lower
+// count rounding holds them at 1 - j*2^-53 for small j over a range of
+// points that grows with the count. A piece's value drifts
 // down by an ulp now and then as it is chained, below the band too; such a
 // piece goes back into the segment once it is short (kShortPiece), and past
 // their capacity the lowest pieces do. Any value may be a piece and any may
@@ -60,14 +60,15 @@ constexpr std::int64_t kShortPiece = 256;
 }  // namespace
 
 bool Row::start(double p0, std::int64_t top_class, const Range& needed) noexcept {
-    const Range segment = clamp_to_needed(0, top_class - 1, needed);
+    const Range segment = kRowDirection > 0 ? clamp_to_needed(0, top_class - 1, needed)
+                                            : clamp_to_needed(1 - top_class, 0, needed);
     if (segment.size() > capacity_) return fail(segment.size());
     segment_ = segment;
     origin_ = segment_.lo;
     const double middle = leaf_middle(p0);
     for (std::int64_t u = segment_.lo; u <= segment_.hi; ++u) at(u) = middle;
-    below_ = kLeafBelow;
-    above_.reset(segment_.hi + 1, kLeafTop);
+    below_ = kRowDirection > 0 ? kLeafBelow : kLeafTop;
+    above_.reset(segment_.hi + 1, kRowDirection > 0 ? kLeafTop : kLeafBelow);
     return settle(needed);
 }
 

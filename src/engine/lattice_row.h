@@ -24,7 +24,8 @@ public:
     Row(double* slots, std::int64_t capacity, int pieces) noexcept
         : slots_(slots), capacity_(capacity), above_(pieces) {}
 
-    // Count 1 on the needed points: the leaf (arithmetic.h), its middle on [0, top_class).
+    // Count 1 on the needed points: the leaf (arithmetic.h), its middle on
+    // the row points of the thresholds [0, top_class) (kRowDirection).
     bool start(double p0, std::int64_t top_class, const Range& needed) noexcept;
 
     // V_{k-1} -> V_k for probability q and weight coordinate v; false, with

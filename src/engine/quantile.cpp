@@ -8,6 +8,9 @@
 #include "bit_operations.h"
 #include "certain_variables.h"
 #include "engine.h"
+#include "lattice.h"
+#include "lattice_roots.h"
+#include "lattice_row.h"
 
 #include <cassert>
 #include <cmath>
@@ -27,6 +30,27 @@
 // by bisection over the doubles in their order, 64 evaluations at most. It
 // is finite: from the least threshold whose leaves are all at the top
 // (uniform_subtrees.h) up, the value is that at +inf.
+//
+// On a lattice the search is over its points. Let w[1..n-1] be
+// non-negative, w[0] and every weight multiples of 2^grid, and the top of
+// the support within 2^53 grid points. Then every breakpoint of
+// V_k, where its value may change as the threshold t rises, is a lattice
+// point c >= 0, and V_k is constant from one breakpoint up to the next.
+// V_1 changes only at 0 and at max(0, w[0]). For k >= 2 V_k(t) combines
+// V_{k-1}(t) and V_{k-1}(fl(t - v)), and the least double t with
+// fl(t - v) >= c is c + v: it is a double, on the lattice within range, and
+// fl(c + v - v) = c; a double t below it is at least the spacing of the
+// doubles below c + v away, which is no less than that below c as
+// c + v >= c >= 0, so t - v is at most the double below c, and so is its
+// rounding (rounding is monotone; where c = 0, t - v < 0 rounds to a
+// negative double, as a difference of two distinct doubles never rounds to
+// zero under gradual underflow). So the breakpoints of V_k
+// are those of V_{k-1} and those moved by v, all lattice points, and the
+// least threshold reaching a level is the least lattice point that does, in
+// [0, top of the support], where every leaf is at the top. One sweep whose
+// roots are the support's points leaves V_n at each of them in its last
+// row, which a binary search reads. A negative weight would break the
+// spacing argument (c + v << c), and those inputs keep the bisection.
 
 namespace tarnwick::engine {
 
@@ -53,6 +77,45 @@ double from_ordered_key(std::int64_t key) noexcept {
     return from_bits(key < 0 ? magnitude | 0x8000'0000'0000'0000u : magnitude);
 }
 
+// NaN at a level that is NaN (its own, quieted) or outside [0, 1].
+bool level_is_invalid(double level, double& nan) noexcept {
+    if (std::isnan(level)) {
+        nan = level + 0.0;
+        return true;
+    }
+    if (!(level >= 0 && level <= 1)) {
+        nan = pinned_nan::default_nan();
+        return true;
+    }
+    return false;
+}
+
+bool weights_above_the_leaf_are_non_negative(int n, const double* w) noexcept {
+    for (int j = 1; j < n; ++j) {
+        if (!(w[j] >= 0)) return false;
+    }
+    return true;
+}
+
+// Every leaf is at the top from top_class + magnitude up, where w[1..n-1]
+// are non-negative: the top of the support, or above it.
+std::int64_t support_top(const lattice::Problem& problem) noexcept { return problem.top_class + problem.magnitude; }
+
+// The least support point u with the level reached at u * 2^grid, reached
+// at the top.
+std::int64_t least_point_reached(const lattice::Problem& problem, const lattice::Row& row, double level) noexcept {
+    std::int64_t first = 0, last = support_top(problem);
+    while (first < last) {
+        const std::int64_t middle = first + (last - first) / 2;
+        if (reached(row.value(lattice::row_point(middle)), level)) {
+            last = middle;
+        } else {
+            first = middle + 1;
+        }
+    }
+    return last;
+}
+
 }  // namespace
 
 bool quantile_is_defined(int n, const double* p, const double* w) noexcept {
@@ -63,8 +126,8 @@ bool quantile_is_defined(int n, const double* p, const double* w) noexcept {
 // until adjacent, and `above` is then the least threshold reached.
 double quantile(int n, double level, const double* p, const double* w) noexcept {
     assert(quantile_is_defined(n, p, w));
-    if (std::isnan(level)) return level + 0.0;
-    if (!(level >= 0 && level <= 1)) return pinned_nan::default_nan();
+    double nan;
+    if (level_is_invalid(level, nan)) return nan;
     const double infinity = from_bits(0x7ff0'0000'0000'0000u);
     std::int64_t below = ordered_key(-infinity), above = ordered_key(infinity);
     // The gap exceeds the int64 range at first: it is taken as unsigned.
@@ -78,6 +141,28 @@ double quantile(int n, double level, const double* p, const double* w) noexcept 
         }
     }
     return from_ordered_key(above);
+}
+
+bool support_on_lattice(int n, const double* p, const double* w, lattice::Problem& problem) noexcept {
+    assert(quantile_is_defined(n, p, w));
+    if (n < 2 || !weights_above_the_leaf_are_non_negative(n, w)) return false;
+    if (!lattice::place_weights(n, p, w, true, kLatticeMaxPieces, problem)) return false;
+    const std::int64_t top = support_top(problem);
+    if (top > lattice::kTwoTo53 - problem.magnitude) return false;
+    lattice::set_roots(problem, 0, top);
+    return lattice::points_for_roots(problem) <= lattice::kHeapRowMaxPoints;
+}
+
+void quantiles_on_lattice(const lattice::Problem& problem, double* slots, std::ptrdiff_t m, const double* level,
+                          double* out) noexcept {
+    lattice::Row row(slots, lattice::points_for_roots(problem), problem.pieces);
+    lattice::sweep_roots(problem, row);
+    for (std::ptrdiff_t i = 0; i < m; ++i) {
+        double nan;
+        out[i] = level_is_invalid(level[i], nan)
+                     ? nan
+                     : lattice::lattice_point(least_point_reached(problem, row, level[i]), problem.grid);
+    }
 }
 
 }  // namespace tarnwick::engine

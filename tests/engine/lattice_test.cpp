@@ -1,6 +1,7 @@
 // The lattice programme gives the recursion's bits wherever it accepts a
 // call, and accepts the families it is for.
 #include "engine/lattice.h"
+#include "engine/lattice_roots.h"
 #include "oracle/literal_recursion.h"
 #include "oracle/memoised_recursion.h"
 #include "oracle/random_cases.h"
@@ -345,6 +346,50 @@ TEST(Lattice, HoldsTheFixedRowUpToItsWidthAndGrowsOnlyAboveTheCountThatMayGrow) 
         EXPECT_EQ(accepted, limit.accepted) << "n = " << limit.n << ", width " << limit.width;
         if (accepted) {
             EXPECT_TRUE(same_bits(value, MemoisedRecursion(c.p, c.w)(c.x))) << "n = " << limit.n << ", width " << limit.width;
+        }
+    }
+}
+
+// One sweep over a range of roots leaves at each the value a call at that
+// root gives: roots below the support and above it (where the needed points
+// run past the structural window), weights of either sign, certain
+// variables (the row moved, never computed), a weight that is not finite
+// (the row combined with one value) and p outside [0, 1] (no end
+// saturates), each with the pieces at their capacity and with one kept.
+TEST(Lattice, SweepsARangeOfRootsAsOneCallPerRootWould) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Roots {
+        const char* name;
+        std::vector<double> p, w;
+        std::int64_t first, last;  // the roots, in units of the weights' grid
+    };
+    const std::vector<double> p12 = {0.3, 0.6, 0.2, 0.9, 0.5, 0.4, 0.7, 0.1, 0.8, 0.35, 0.65, 0.45};
+    const std::vector<double> ones(12, 1.0), ints = {2, 1, 3, 2, 1, 3, 3, 1, 2, 2, 3, 1};
+    const Roots kRoots[] = {
+        {"binomial-like, roots from below the support into it", p12, ones, -14, 3},
+        {"integers 1..3, roots from inside the support to above it", p12, ints, 18, 40},
+        {"integers of either sign, roots across the support", p12, {1, -2, 3, -1, 2, 0, -3, 1, 2, -2, 1, 3}, -12, 12},
+        {"quarters with w[0] off their grid", p12, {0.7, 0.25, 0.5, 0.75, 0.25, 1, 0.5, 0.25, 0.75, 0.5, 0.25, 1},
+         -3, 30},
+        {"probabilities exactly 0 and 1", {0.5, 1, 0, 0.25, 1, 1, 0, 0.75, 1, 0, 0.5, 1}, ints, -2, 26},
+        {"a weight of +inf and one of NaN", p12,
+         {2, 1, inf, 2, 1, 3, std::numeric_limits<double>::quiet_NaN(), 1, 2, 2, 3, 1}, -2, 24},
+        {"p outside [0, 1]", {0.5, 1.5, 0.25, -0.5, 0.75, 0.5, 2, 0.25, 0.5, -1, 0.5, 0.5}, ints, -4, 28},
+    };
+    for (const Roots& r : kRoots) {
+        const int n = static_cast<int>(r.p.size());
+        for (int pieces : {engine::kLatticeMaxPieces, 1}) {
+            engine::lattice::Problem problem;
+            ASSERT_TRUE(engine::lattice::place_weights(n, r.p.data(), r.w.data(), false, pieces, problem)) << r.name;
+            engine::lattice::set_roots(problem, r.first, r.last);
+            std::vector<double> slots(static_cast<std::size_t>(engine::lattice::points_for_roots(problem)));
+            engine::lattice::Row row(slots.data(), static_cast<std::int64_t>(slots.size()), pieces);
+            engine::lattice::sweep_roots(problem, row);
+            for (std::int64_t u = r.first; u <= r.last; ++u) {
+                const double x = engine::lattice::lattice_point(u, problem.grid);
+                EXPECT_TRUE(same_bits(row.value(engine::lattice::row_point(u)), literal_recursion(n, x, r.p.data(), r.w.data())))
+                    << r.name << ", x = " << hex(x) << ", pieces " << pieces;
+            }
         }
     }
 }
