@@ -18,12 +18,12 @@
 // The upper tail's copy of the engine (engine/tail.h), declared here as
 // many_thresholds.h declares the lower tail's: a translation unit sees one
 // tail's headers.
-namespace tarnwick::upper_tail::engine {
+namespace tarnwick::upper_tail_engine {
 ManyOutcome evaluate_many(int n, const double* p, const double* w, std::ptrdiff_t m, const double* x,
                           double* out, const Heap& heap) noexcept;
 ManyOutcome quantile_many(int n, const double* p, const double* w, std::ptrdiff_t m, const double* level,
                           double* out, const Heap& heap) noexcept;
-}  // namespace tarnwick::upper_tail::engine
+}  // namespace tarnwick::upper_tail_engine
 
 namespace {
 
@@ -57,24 +57,24 @@ int run(ManyEntry entry, int n, const double* p, const double* w, std::ptrdiff_t
 extern "C" TARNWICK_EXPORT int TARNWICK_CALL tarnwick_cdf_many(int n, const double* p, const double* w,
                                                              ptrdiff_t m, const double* x,
                                                              double* out) noexcept {
-    return run(tarnwick::lower_tail::engine::evaluate_many, n, p, w, m, x, out);
+    return run(tarnwick::engine::evaluate_many, n, p, w, m, x, out);
 }
 
 extern "C" TARNWICK_EXPORT int TARNWICK_CALL tarnwick_sf_many(int n, const double* p, const double* w,
                                                             ptrdiff_t m, const double* x,
                                                             double* out) noexcept {
-    return run(tarnwick::upper_tail::engine::evaluate_many, n, p, w, m, x, out);
+    return run(tarnwick::upper_tail_engine::evaluate_many, n, p, w, m, x, out);
 }
 
 extern "C" TARNWICK_EXPORT int TARNWICK_CALL tarnwick_quantile_many(int n, const double* p, const double* w,
                                                                   ptrdiff_t m, const double* level,
                                                                   double* out) noexcept {
-    return run(tarnwick::lower_tail::engine::quantile_many, n, p, w, m, level, out);
+    return run(tarnwick::engine::quantile_many, n, p, w, m, level, out);
 }
 
 extern "C" TARNWICK_EXPORT int TARNWICK_CALL tarnwick_upper_quantile_many(int n, const double* p,
                                                                         const double* w, ptrdiff_t m,
                                                                         const double* level,
                                                                         double* out) noexcept {
-    return run(tarnwick::upper_tail::engine::quantile_many, n, p, w, m, level, out);
+    return run(tarnwick::upper_tail_engine::quantile_many, n, p, w, m, level, out);
 }

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 inline bool all_finite(int n, const double* v) noexcept {
     for (int i = 0; i < n; ++i) {
@@ -14,4 +14,4 @@ inline bool all_finite(int n, const double* v) noexcept {
     return true;
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 // Variable 0 alone against threshold t: the leaf, which falls in one of
 // three classes: below (t < 0), the top (t >= 0 and t >= w0, that is t >=
@@ -89,4 +89,4 @@ inline double combine(double q, double a, double b) noexcept {
     return value == value ? value : pinned_nan::combine(q, a, b);
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

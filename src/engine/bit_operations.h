@@ -11,7 +11,7 @@
 #include <intrin.h>
 #endif
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 inline std::uint64_t bits_of(double value) noexcept {
     std::uint64_t bits;
@@ -68,4 +68,4 @@ inline int bit_width(std::uint64_t v) noexcept {
 #endif
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

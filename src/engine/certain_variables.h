@@ -26,7 +26,7 @@
 
 #include <cstdint>
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 // Read from the bits, so that a NaN raises no invalid flag: the doubles
 // from +0 to 1 are the bit patterns from 0 to that of 1, and -0 is the one
@@ -44,4 +44,4 @@ inline bool certain_variables_drop_out(int n, const double* p) noexcept {
     return probabilities_in_unit_interval(n, p) && (n == 0 || !same_bits(leaf_middle(p[0]), -0.0));
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

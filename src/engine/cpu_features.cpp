@@ -10,7 +10,7 @@
 #endif
 #endif
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 #if defined(TARNWICK_X86)
 
@@ -68,4 +68,4 @@ InstructionSet widest_instruction_set() noexcept { return InstructionSet::scalar
 
 #endif
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

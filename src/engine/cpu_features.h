@@ -28,7 +28,7 @@
 #define TARNWICK_TARGET(extension) __attribute__((target(extension)))
 #endif
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 // The instruction sets the kernels are written for, each one's kernels
 // running only where every earlier one runs too: scalar is portable C++,
@@ -42,4 +42,4 @@ enum class InstructionSet { scalar, sse2, avx2, avx512f };
 // time: the kernel table (kernels.h) keeps the answer.
 InstructionSet widest_instruction_set() noexcept;
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

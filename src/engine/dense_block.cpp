@@ -17,7 +17,7 @@
 // The wide kernels (dense_block_lanes.inc) keep the block's top 2 or 3
 // variables in the lanes, in the same order.
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 namespace {
 
@@ -71,4 +71,4 @@ double enumerate_densely(int k, double t, const double* p, const double* w) noex
     return descend(kernels(), k, t, p, w);
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

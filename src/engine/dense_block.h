@@ -4,7 +4,7 @@
 
 #include "tail.h"
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 struct KernelTable;
 
@@ -23,4 +23,4 @@ double enumerate_densely_with(const KernelTable& kernels, int k, double t, const
 constexpr int kBlockLevels = 11;
 constexpr int kBlockScratch = 1 << (kBlockLevels - 2);
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

@@ -17,7 +17,7 @@
 // with baseline code would run AVX2 on CPUs without it.
 #define TARNWICK_AVX2 TARNWICK_TARGET("avx2")
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 namespace {
 
@@ -64,6 +64,6 @@ double avx2_dense_block(int levels, double t, const double* p, const double* w) 
     return block_or_scalar(levels, t, p, w);
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE
 
 #endif

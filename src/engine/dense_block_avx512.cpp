@@ -18,7 +18,7 @@
 // with baseline code would run AVX-512 on CPUs without it.
 #define TARNWICK_AVX512 TARNWICK_TARGET("avx512f")
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 namespace {
 
@@ -74,6 +74,6 @@ double avx512f_dense_block(int levels, double t, const double* p, const double* 
     return block_or_scalar(levels, t, p, w);
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE
 
 #endif

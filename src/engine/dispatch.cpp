@@ -20,7 +20,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 namespace {
 
@@ -243,4 +243,4 @@ double evaluate(int n, double x, const double* p, const double* w) noexcept {
     }
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

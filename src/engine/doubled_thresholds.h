@@ -23,7 +23,7 @@
 #include "arithmetic.h"
 #include "tail.h"
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 // Split s of the doubling: size entries so far, v the weight of v_s.
 inline void append_present_thresholds(double* a, int size, double v) noexcept {
@@ -43,4 +43,4 @@ constexpr int lanes_with_split(int s, int lanes) noexcept {
     return mask;
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

@@ -3,7 +3,7 @@
 
 #include <cassert>
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 namespace {
 
@@ -48,4 +48,4 @@ const KernelTable& kernels_for(InstructionSet set) noexcept {
     return table_of(set);
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

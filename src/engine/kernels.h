@@ -21,7 +21,7 @@
 #include <atomic>
 #include <cstddef>
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 struct KernelTable {
     InstructionSet instruction_set;
@@ -78,4 +78,4 @@ double avx2_walk_block(const StepTable& table, double t, const double* p, const 
 
 double avx512f_dense_block(int levels, double t, const double* p, const double* w) noexcept;
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

@@ -59,7 +59,7 @@
 // case needs the segment within N_k: the next computed count clamps it.
 // Otherwise every count is computed.
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 namespace {
 
@@ -229,4 +229,4 @@ bool evaluate_on_lattice(int n, double x, const double* p, const double* w, doub
     return evaluate_on_lattice_with_pieces(kLatticeMaxPieces, n, x, p, w, result, work);
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

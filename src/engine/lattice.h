@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 // The row every call that reaches the programme holds on its stack: 3072
 // lattice points, 24 KiB. A call with more than kLatticeGrowsAbove
@@ -52,4 +52,4 @@ struct LatticeWork {
 TARNWICK_NOINLINE bool evaluate_on_lattice_with_pieces(int pieces, int n, double x, const double* p,
                                                      const double* w, double& result, LatticeWork& work) noexcept;
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

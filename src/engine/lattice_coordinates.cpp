@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tarnwick::engine::lattice {
+namespace tarnwick::TARNWICK_ENGINE::lattice {
 
 namespace {
 
@@ -107,4 +107,4 @@ bool root_coordinate(const Problem& problem, double x, std::int64_t& u) noexcept
     return (u < 0 ? -u : u) <= kTwoTo53 - problem.magnitude;
 }
 
-}  // namespace tarnwick::engine::lattice
+}  // namespace tarnwick::TARNWICK_ENGINE::lattice

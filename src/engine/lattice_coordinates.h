@@ -11,7 +11,7 @@
 #include <cassert>
 #include <cstdint>
 
-namespace tarnwick::engine::lattice {
+namespace tarnwick::TARNWICK_ENGINE::lattice {
 
 inline constexpr std::int64_t kTwoTo53 = std::int64_t{1} << 53;
 inline constexpr std::int64_t kBeyondReach = std::int64_t{1} << 55;  // above any |u| on the lattice
@@ -143,4 +143,4 @@ inline double lattice_point(std::int64_t u, int grid) noexcept {
     return from_bits(sign | biased << 52 | ((significand << (53 - width)) & 0x000f'ffff'ffff'ffffu));
 }
 
-}  // namespace tarnwick::engine::lattice
+}  // namespace tarnwick::TARNWICK_ENGINE::lattice

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace tarnwick::engine::lattice {
+namespace tarnwick::TARNWICK_ENGINE::lattice {
 
 class PiecesAbove {
 public:
@@ -162,4 +162,4 @@ private:
     int capacity_;
 };
 
-}  // namespace tarnwick::engine::lattice
+}  // namespace tarnwick::TARNWICK_ENGINE::lattice

@@ -28,7 +28,7 @@
 
 #include <cstdint>
 
-namespace tarnwick::engine::lattice {
+namespace tarnwick::TARNWICK_ENGINE::lattice {
 
 // The widest row the companion asks of the heap, 512 MiB: wider calls go
 // the single threshold's ways (bench/README.md has why this width).
@@ -42,4 +42,4 @@ std::int64_t points_for_roots(const Problem& problem) noexcept;
 // points_for_roots(problem) slots; n >= 2.
 void sweep_roots(const Problem& problem, Row& row) noexcept;
 
-}  // namespace tarnwick::engine::lattice
+}  // namespace tarnwick::TARNWICK_ENGINE::lattice

@@ -20,7 +20,7 @@
 // values change only at their starts s and s + v (PiecesAbove::step); in
 // between, the segment grown by |v| on one side, point by point.
 
-namespace tarnwick::engine::lattice {
+namespace tarnwick::TARNWICK_ENGINE::lattice {
 
 namespace {
 
@@ -212,4 +212,4 @@ bool Row::settle(const Range& needed) noexcept {
     return true;
 }
 
-}  // namespace tarnwick::engine::lattice
+}  // namespace tarnwick::TARNWICK_ENGINE::lattice

@@ -8,7 +8,7 @@
 #include <cassert>
 #include <cstdint>
 
-namespace tarnwick::engine::lattice {
+namespace tarnwick::TARNWICK_ENGINE::lattice {
 
 struct Range {
     std::int64_t lo, hi;  // empty when lo > hi
@@ -97,4 +97,4 @@ private:
     PiecesAbove above_;
 };
 
-}  // namespace tarnwick::engine::lattice
+}  // namespace tarnwick::TARNWICK_ENGINE::lattice

@@ -22,7 +22,7 @@
 // would; both ways give the recursion's bits, so the choice is only one of
 // cost.
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 namespace {
 
@@ -122,4 +122,4 @@ ManyOutcome quantile_many(int n, const double* p, const double* w, std::ptrdiff_
     return ManyOutcome::done;
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 // out[i] = evaluate(n, x[i], p, w) for i < m (engine.h); on no_memory
 // nothing is written.
@@ -19,4 +19,4 @@ TARNWICK_NOINLINE ManyOutcome evaluate_many(int n, const double* p, const double
 TARNWICK_NOINLINE ManyOutcome quantile_many(int n, const double* p, const double* w, std::ptrdiff_t m,
                                             const double* level, double* out, const Heap& heap) noexcept;
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

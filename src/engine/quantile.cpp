@@ -52,7 +52,7 @@
 // row, which a binary search reads. A negative weight would break the
 // spacing argument (c + v << c), and those inputs keep the bisection.
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 namespace {
 
@@ -165,4 +165,4 @@ void quantiles_on_lattice(const lattice::Problem& problem, double* slots, std::p
     }
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 // Every p in [0, 1] and every weight finite: where the quantile is defined.
 bool quantile_is_defined(int n, const double* p, const double* w) noexcept;
@@ -28,4 +28,4 @@ bool support_on_lattice(int n, const double* p, const double* w, lattice::Proble
 void quantiles_on_lattice(const lattice::Problem& problem, double* slots, std::ptrdiff_t m, const double* level,
                           double* out) noexcept;
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

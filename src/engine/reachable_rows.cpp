@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstddef>
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 namespace {
 
@@ -145,4 +145,4 @@ double evaluate_over_reachable_thresholds(int n, double x, const double* p, cons
     return rows.evaluate();
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

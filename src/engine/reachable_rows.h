@@ -20,7 +20,7 @@
 #include "step_table.h"
 #include "tail.h"
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 // Thresholds held at most, with their values: 1 MiB.
 inline constexpr int kReachableMostThresholds = 1 << 16;
@@ -31,4 +31,4 @@ inline constexpr int kReachableMostThresholds = 1 << 16;
 TARNWICK_NOINLINE double evaluate_over_reachable_thresholds(int n, double x, const double* p, const double* w,
                                                             const StepTable& table) noexcept;
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

@@ -28,7 +28,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 class ReachableThresholds {
 public:
@@ -79,4 +79,4 @@ private:
     bool bounded_ = false;
 };
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

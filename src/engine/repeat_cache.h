@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 class RepeatCache {
 public:
@@ -65,4 +65,4 @@ private:
     unsigned mask_;
 };
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

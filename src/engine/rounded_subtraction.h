@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 // The doubles from -inf to +inf, NaN excluded, as increasing unsigned keys
 // (-0 and +0 adjacent, -0 first).
@@ -81,4 +81,4 @@ inline double least_minuend(double s, double a) noexcept {
     return least_minuend_searched(s, a, guess);
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

@@ -17,7 +17,7 @@
 // walked in its safe direction, point i of the walk at first + Direction*i
 // and its present operand Direction*distance further along, not yet written.
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 namespace {
 
@@ -119,4 +119,4 @@ void combine_upward_in_place(double q, double* bottom, std::ptrdiff_t count, std
     kernels().combine_upward(q, bottom, count, distance);
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 // top[-i] = combine(q, top[-i], top[-i - distance]) for i in [0, count), with
 // distance >= 0: from the top down, so the lower operand is still old.
@@ -19,4 +19,4 @@ void combine_downward_in_place(double q, double* top, std::ptrdiff_t count, std:
 // with distance >= 0: from the bottom up.
 void combine_upward_in_place(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept;
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

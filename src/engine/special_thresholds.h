@@ -19,7 +19,7 @@
 
 #include <cmath>
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 class SpecialThresholds {
 public:
@@ -70,4 +70,4 @@ inline double value_at_threshold_not_finite(int n, double x, const double* p, co
     return values.value(SpecialThresholds::of(x));
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

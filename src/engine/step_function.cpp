@@ -11,7 +11,7 @@
 #include <cstring>
 #include <limits>
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 // Appends in increasing key order, folding a piece into its predecessor (or
 // into the value below the first key) when the two share their bits.
@@ -203,4 +203,4 @@ double StepFunction::value_at(double t) const noexcept {
     return values_[lo - 1];
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

@@ -34,7 +34,7 @@
 
 #include <cassert>
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 class StepFunction {
 public:
@@ -108,4 +108,4 @@ inline bool nearly_doubled(int before, int after) noexcept {
     return after > kDoublingFromPieces && 4 * static_cast<long long>(after) >= 7 * static_cast<long long>(before);
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

@@ -12,7 +12,7 @@
 
 #include <cstddef>
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 // Storage per breakpoint is a key and a value, 16 bytes; a call's rows take
 // at most kStepRowsMaxSlots breakpoints, 4 MiB. A merge needs twice the
@@ -48,4 +48,4 @@ TARNWICK_NOINLINE bool continue_in_step_rows(int n, double x, const double* p, c
                                              const StepFunction& below, WhenDoubling doubling, int max_slots,
                                              double& result) noexcept;
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 void StepTable::build(int max_count, const double* p, const double* w, ReachableThresholds reach) noexcept {
     assert(max_count >= 1 && std::all_of(w, w + max_count, [](double v) { return std::isfinite(v); }));
@@ -54,4 +54,4 @@ void StepTable::index_buckets() noexcept {
               static_cast<unsigned short>(size));
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

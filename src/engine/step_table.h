@@ -16,7 +16,7 @@
 #include "step_function.h"
 #include "tail.h"
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 class StepTable {
 public:
@@ -117,4 +117,4 @@ struct StoredStepTable {
     StepTable table{keys, values, first_in_bucket, Capacity};
 };
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

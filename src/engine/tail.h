@@ -9,25 +9,14 @@
 // defined for the upper, and the leaf values (arithmetic.h) are the one
 // thing that differs.
 //
-// Each copy lives in its own inline namespace: every later
-// `namespace tarnwick::engine` extends tarnwick::<tail>::engine, so code
-// names tarnwick::engine whichever copy it was compiled with, and the two
-// copies linked into one library never share a symbol. A file that opened
-// tarnwick::engine before including this header would declare a namespace
-// of its own, and every lookup of tarnwick::engine would then fail as
-// ambiguous rather than mix the copies.
+// Each copy lives in a namespace of its own, tarnwick::TARNWICK_ENGINE: the
+// lower tail's is tarnwick::engine, the upper tail's
+// tarnwick::upper_tail_engine, so that the two copies linked into one
+// library never share a symbol.
 #pragma once
 
 #if defined(TARNWICK_UPPER_TAIL)
-namespace tarnwick {
-inline namespace upper_tail {
-namespace engine {}
-}  // namespace upper_tail
-}  // namespace tarnwick
+#define TARNWICK_ENGINE upper_tail_engine
 #else
-namespace tarnwick {
-inline namespace lower_tail {
-namespace engine {}
-}  // namespace lower_tail
-}  // namespace tarnwick
+#define TARNWICK_ENGINE engine
 #endif

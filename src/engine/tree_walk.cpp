@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 namespace {
 
@@ -147,4 +147,4 @@ double walk_above_table(int n, double x, const double* p, const double* w, const
     return walk_above_table_with(kernels().instruction_set, n, x, p, w, table);
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

@@ -10,7 +10,7 @@
 #include "tail.h"
 #include "walk_block.h"
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 // The deepest walk: one frame and one uniform level per level, within
 // 2 MiB of stack beside the rest of a call (README states the rates).
@@ -45,4 +45,4 @@ struct NodesMet {
 TARNWICK_NOINLINE NodesMet estimated_nodes_met(int n, double x, const double* p, const double* w, int lower,
                                                int upper) noexcept;
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

@@ -20,7 +20,7 @@
 #include "rounded_subtraction.h"
 #include "tail.h"
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 struct UniformLevel {
     // For count k: every leaf is below 0 when t < all_below, at or above
@@ -70,4 +70,4 @@ inline bool uniform_value(const UniformLevel& level, double t, double& value) no
     return true;
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

@@ -3,10 +3,10 @@
 
 #include "walk_block.h"
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 double scalar_walk_block(const StepTable& table, double t, const double* p, const double* w) noexcept {
     return walk_block<kWalkBlockLevels>(table, t, p, w);
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

@@ -9,7 +9,7 @@
 #include "step_table.h"
 #include "tail.h"
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 inline constexpr int kWalkBlockLevels = 4;
 
@@ -32,4 +32,4 @@ double walk_block(const StepTable& table, double t, const double* p, const doubl
     return values[0];
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE

@@ -23,7 +23,7 @@
 // Internal linkage for everything compiled for AVX2 (see dense_block_avx2.cpp).
 #define TARNWICK_AVX2 TARNWICK_TARGET("avx2")
 
-namespace tarnwick::engine {
+namespace tarnwick::TARNWICK_ENGINE {
 
 namespace {
 
@@ -107,6 +107,6 @@ double avx2_walk_block(const StepTable& table, double t, const double* p, const 
     return walk_block<kWalkBlockLevels>(table, t, p, w);
 }
 
-}  // namespace tarnwick::engine
+}  // namespace tarnwick::TARNWICK_ENGINE
 
 #endif

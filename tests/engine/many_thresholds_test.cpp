@@ -21,13 +21,13 @@
 
 // The upper tail's copy of the engine (engine/tail.h): this file is compiled
 // with the lower tail's headers.
-namespace tarnwick::upper_tail::engine {
+namespace tarnwick::upper_tail_engine {
 double evaluate(int n, double x, const double* p, const double* w) noexcept;
 ManyOutcome evaluate_many(int n, const double* p, const double* w, std::ptrdiff_t m, const double* x,
                           double* out, const Heap& heap) noexcept;
 ManyOutcome quantile_many(int n, const double* p, const double* w, std::ptrdiff_t m, const double* level,
                           double* out, const Heap& heap) noexcept;
-}  // namespace tarnwick::upper_tail::engine
+}  // namespace tarnwick::upper_tail_engine
 
 namespace tarnwick::test {
 namespace {
@@ -35,24 +35,9 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The upper tail's recursion as written: the lower tail's tree with the
-// leaves 1, p0 and 0.
-double literal_upper_tail(int n, double x, const double* p, const double* w) {
-    if (n == 1) {
-        if (x < 0) return 1;
-        if (x >= w[0]) return 0;
-        return p[0];
-    }
-    const double q = p[n - 1];
-    const double absent = literal_upper_tail(n - 1, x, p, w);
-    const double present = literal_upper_tail(n - 1, written_order::subtract(x, w[n - 1]), p, w);
-    return written_order::add(written_order::multiply(written_order::subtract(1, q), absent),
-                              written_order::multiply(q, present));
-}
-
 using Single = double (*)(int n, double x, const double* p, const double* w);
 
-struct Tail {
+struct Entries {
     const char* name;
     Single evaluate, literal;
     decltype(&engine::evaluate_many) evaluate_many;
@@ -60,10 +45,10 @@ struct Tail {
     bool lower;
 };
 
-const Tail kTails[] = {
-    {"lower tail", engine::evaluate, literal_recursion, engine::evaluate_many, engine::quantile_many, true},
-    {"upper tail", upper_tail::engine::evaluate, literal_upper_tail, upper_tail::engine::evaluate_many,
-     upper_tail::engine::quantile_many, false},
+const Entries kTails[] = {
+    {"lower tail", engine::evaluate, literal_recursion<test::Tail::lower>, engine::evaluate_many, engine::quantile_many, true},
+    {"upper tail", upper_tail_engine::evaluate, literal_recursion<test::Tail::upper>, upper_tail_engine::evaluate_many,
+     upper_tail_engine::quantile_many, false},
 };
 
 // The C heap, counting what is taken and given back.
@@ -127,7 +112,7 @@ TEST(ManyThresholds, GiveEachThresholdTheRecursionsBitsInBothTails) {
          std::vector<double>(12, 1.0)},
         {"real weights, no shared lattice", p12, {0.1, 0.7, 1.3, 0.2, 0.9, 1.1, 0.4, 0.3, 1.7, 0.6, 0.8, 0.5}},
     };
-    for (const Tail& tail : kTails) {
+    for (const Entries& tail : kTails) {
         for (const Inputs& f : kFamilies) {
             const int n = static_cast<int>(f.p.size());
             double total = 0;
@@ -154,7 +139,7 @@ TEST(ManyThresholds, MatchOneCallPerThresholdAtLargeCounts) {
     std::vector<double> x = mixed_thresholds(0, 400);
     const WideLatticeWindow wide(engine::kLatticeGrowsAbove + 3, engine::kLatticeMaxPoints + 1);
     const int wide_n = static_cast<int>(wide.p.size());
-    for (const Tail& tail : kTails) {
+    for (const Entries& tail : kTails) {
         std::vector<double> out(x.size());
         ASSERT_EQ(tail.evaluate_many(400, in.p.data(), in.w.data(), static_cast<std::ptrdiff_t>(x.size()), x.data(),
                                      out.data(), kCountedHeap),
@@ -170,7 +155,7 @@ TEST(ManyThresholds, MatchOneCallPerThresholdAtLargeCounts) {
     }
 }
 
-bool reached(const Tail& tail, double value, double level) {
+bool reached(const Entries& tail, double value, double level) {
     if (tail.lower) return level > 0 ? value >= level : value > 0;
     return level < 1 ? value <= level : value < 1;
 }
@@ -191,7 +176,7 @@ TEST(ManyThresholds, QuantilesAreTheLeastThresholdsThatReachTheirLevels) {
     };
     const std::vector<double> levels = {0.5,    0,    1,    0x1p-60, 1 - 0x1p-53, 0.25, 0.999, 1e-3,
                                         0.0625, 0.75, 1e-9, kNaN,    -0.25,       1.5};
-    for (const Tail& tail : kTails) {
+    for (const Entries& tail : kTails) {
         for (const Inputs& f : kFamilies) {
             const int n = static_cast<int>(f.p.size());
             std::vector<double> out(levels.size());
@@ -223,7 +208,7 @@ TEST(ManyThresholds, TakeMemoryOnceAndReportItsRefusalWithNothingWritten) {
     const WideLatticeWindow wide(engine::kLatticeGrowsAbove + 3, engine::kLatticeMaxPoints + 1);
     const std::vector<double> x = mixed_thresholds(0, 50), levels = {0.5, 0.1, 0.9};
     const double untouched = -0x1.5p-3;  // a value no entry writes
-    for (const Tail& tail : kTails) {
+    for (const Entries& tail : kTails) {
         struct Call {
             const char* name;
             ManyOutcome (*entry)(int, const double*, const double*, std::ptrdiff_t, const double*, double*,
