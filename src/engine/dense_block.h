@@ -8,6 +8,10 @@ namespace tarnwick::TARNWICK_ENGINE {
 
 struct KernelTable;
 
+// Up to this many variables every leaf costs less than looking for a
+// shortcut (the dispatcher's and the companion's).
+inline constexpr int kDenseWithoutLooking = 10;
+
 // Value of the count-k subtree with threshold t over p[0..k-1], w[0..k-1],
 // k >= 1: the recursion's exact bits for every input.
 double enumerate_densely(int k, double t, const double* p, const double* w) noexcept;

@@ -24,10 +24,10 @@ namespace tarnwick::TARNWICK_ENGINE {
 
 namespace {
 
-// Up to kDenseWithoutLooking variables every leaf costs less than looking
-// for a shortcut; up to kDenseBeforeTables, less than building tables
-// (bench/README.md has the measurements). Any value gives the same bits.
-constexpr int kDenseWithoutLooking = 10;
+// Up to kDenseWithoutLooking (dense_block.h) variables every leaf costs
+// less than looking for a shortcut; up to kDenseBeforeTables, less than
+// building tables (bench/README.md has the measurements). Any value gives
+// the same bits.
 constexpr int kDenseBeforeTables = 18;
 
 // Calls with up to this many variables keep within 64 KiB of stack: no

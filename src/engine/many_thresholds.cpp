@@ -4,10 +4,12 @@
 #include "many_thresholds.h"
 
 #include "arithmetic.h"
+#include "dense_block.h"
 #include "engine.h"
 #include "lattice.h"
 #include "lattice_roots.h"
 #include "quantile.h"
+#include "step_rows.h"
 
 #include <cmath>
 #include <cstddef>
@@ -90,12 +92,41 @@ TARNWICK_NOINLINE void evaluate_with_shared_sweep(const lattice::Problem& proble
     }
 }
 
+// Off the lattice, thresholds may still share step rows (step_rows.h): one
+// sweep over the union of their reachable intervals, lowest - P to
+// highest - N at most (P and N the sums of the positive and the negative
+// weights), where each alone needs one of width P - N. The rows' pieces
+// spread over the interval, so the sweep pays where the union is at most
+// their count times one interval; rows that keep doubling give up, and the
+// thresholds are evaluated one by one.
+bool rows_serve_together(int n, const double* p, const double* w, std::ptrdiff_t m, const double* x,
+                         double* out) noexcept {
+    if (n <= kDenseWithoutLooking) return false;
+    std::ptrdiff_t count = 0;
+    double lowest = 0, highest = 0;
+    for (std::ptrdiff_t i = 0; i < m; ++i) {
+        if (!std::isfinite(x[i])) continue;
+        lowest = count == 0 ? x[i] : std::fmin(lowest, x[i]);
+        highest = count == 0 ? x[i] : std::fmax(highest, x[i]);
+        ++count;
+    }
+    double width = 0;
+    for (int j = 1; j < n; ++j) width += std::isfinite(w[j]) ? std::fabs(w[j]) : 0;
+    if (count < 2 || !(highest - lowest <= static_cast<double>(count - 1) * width)) return false;
+    if (!evaluate_in_step_rows_at(n, p, w, m, x, out, WhenDoubling::give_up, kStepRowsMaxSlots)) return false;
+    for (std::ptrdiff_t i = 0; i < m; ++i) {
+        if (!std::isfinite(x[i])) out[i] = evaluate(n, x[i], p, w);
+    }
+    return true;
+}
+
 }  // namespace
 
 ManyOutcome evaluate_many(int n, const double* p, const double* w, std::ptrdiff_t m, const double* x,
                           double* out, const Heap& heap) noexcept {
     lattice::Problem problem;
     if (!shared_roots(n, p, w, m, x, problem)) {
+        if (rows_serve_together(n, p, w, m, x, out)) return ManyOutcome::done;
         for (std::ptrdiff_t i = 0; i < m; ++i) out[i] = evaluate(n, x[i], p, w);
         return ManyOutcome::done;
     }
