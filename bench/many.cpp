@@ -50,12 +50,9 @@ bool report_difference(std::FILE* out, const char* scenario, int n, const char* 
     return false;
 }
 
-// The whole distribution, x = 0...n, in both tails, beside one subr call at
-// the median and the separate calls it replaces (every stride-th, scaled).
-bool distribution(std::FILE* out, int n) {
-    const Inputs in = binomial(n);
-    std::vector<double> x;
-    for (int t = 0; t <= n; ++t) x.push_back(t);
+// Thresholds x in both tails, beside one subr call at in.x and the
+// separate calls they replace (every stride-th, scaled).
+bool over_thresholds(std::FILE* out, const char* scenario, int n, const Inputs& in, const std::vector<double>& x) {
     const std::size_t stride = (x.size() + kMostSeparateCalls - 1) / kMostSeparateCalls;
     std::vector<double> sampled;
     for (std::size_t i = 0; i < x.size(); i += stride) sampled.push_back(x[i]);
@@ -70,15 +67,33 @@ bool distribution(std::FILE* out, int n) {
          separate},
         kMinTotalSeconds);
     const double separate_seconds = t[3].seconds * static_cast<double>(x.size()) / static_cast<double>(sampled.size());
-    std::fprintf(out, "%-20s %8d %9zu %11.3g %11.3g %11.3g %11.3g %9.2f %9.2f %9.1f\n", "many-distribution", n,
+    std::fprintf(out, "%-20s %8d %9zu %11.3g %11.3g %11.3g %11.3g %9.2f %9.2f %9.1f\n", scenario, n,
                  x.size(), t[0].seconds, t[1].seconds, t[2].seconds, separate_seconds, t[0].seconds / t[2].seconds,
                  t[1].seconds / t[0].seconds, separate_seconds / t[0].seconds);
     bool agree = true;
     for (std::size_t i = 0; i < x.size(); i += stride) {
         const double expected = subr(n, x[i], in.p.data(), in.w.data());
-        if (!same(lower[i], expected)) agree = report_difference(out, "many-distribution", n, "cdf_many", x[i], lower[i], expected);
+        if (!same(lower[i], expected)) agree = report_difference(out, scenario, n, "cdf_many", x[i], lower[i], expected);
     }
     return agree;
+}
+
+// The whole distribution of a Poisson binomial, x = 0...n.
+bool distribution(std::FILE* out, int n) {
+    std::vector<double> x;
+    for (int t = 0; t <= n; ++t) x.push_back(t);
+    return over_thresholds(out, "many-distribution", n, binomial(n), x);
+}
+
+// Weights k/10, off every lattice: n thresholds evenly across the support,
+// between tenths, which share step rows.
+bool tenths(std::FILE* out, int n) {
+    const Inputs in = tenths_one_to_ten(n);
+    double total = 0;
+    for (double v : in.w) total += v;
+    std::vector<double> x;
+    for (int i = 0; i < n; ++i) x.push_back(std::floor(10 * total * i / n) / 10 + 0.05);
+    return over_thresholds(out, "many-tenths", n, in, x);
 }
 
 // One threshold whose window is past the stack's widest row, beside the
@@ -135,6 +150,7 @@ struct CompanionScenario {
 bool run_companion_scenarios(std::FILE* out, const std::string& filter) {
     const CompanionScenario all[] = {
         {"many-distribution", {1000, 10000, 100000}, distribution},
+        {"many-tenths", {100, 300, 1000}, tenths},
         {"many-wide-integers", {260, 1000}, wide_integers},
         {"many-quantiles", {1000, 10000, 100000}, quantiles},
     };

@@ -131,13 +131,8 @@ double between_grid_points(const Inputs& in, double steps) {
 
 // Weights on a grid of 1/10 or 1/3, none of them dyadic: the rounded
 // thresholds scatter around the grid, so distinct subtrees are many more
-// than grid points, and how many depends on the order of the weights.
-Inputs tenths_one_to_ten(int n) {
-    Inputs in = draw(kTenthsOneToTen, n, [](Draws& d) { return d.integer_from_1_to(10) / 10; });
-    in.x = between_grid_points(in, 10);
-    return in;
-}
-
+// than grid points, and how many depends on the order of the weights
+// (tenths_one_to_ten, below the unnamed namespace, is the first).
 Inputs thirds_one_to_six(int n) {
     Inputs in = draw(kThirds, n, [](Draws& d) { return d.integer_from_1_to(6) / 3; });
     in.x = between_grid_points(in, 3);
@@ -225,6 +220,12 @@ Inputs binomial(int n) {
 }
 
 // A window past the stack's widest lattice row from some 100 variables on.
+Inputs tenths_one_to_ten(int n) {
+    Inputs in = draw(kTenthsOneToTen, n, [](Draws& d) { return d.integer_from_1_to(10) / 10; });
+    in.x = between_grid_points(in, 10);
+    return in;
+}
+
 Inputs integers_to_ten_thousand(int n) {
     Inputs in = draw(kToTenThousand, n, [](Draws& d) { return d.integer_from_1_to(10000); });
     in.x = std::floor(mean_of(in.p, in.w));

@@ -23,10 +23,11 @@ struct Scenario {
 
 const std::vector<Scenario>& scenarios();
 
-// Two of the families, for the companion's scenarios (many.h): the Poisson
-// binomial (w = 1, x = floor(sum p)) and integer weights 1...10^4 (x =
-// floor(mean)).
+// Three of the families, for the companion's scenarios (many.h): the
+// Poisson binomial (w = 1, x = floor(sum p)), integer weights 1...10^4 (x =
+// floor(mean)) and weights k/10 for k in 1..10 (x between tenths).
 Inputs binomial(int n);
 Inputs integers_to_ten_thousand(int n);
+Inputs tenths_one_to_ten(int n);
 
 }  // namespace tarnwick::bench
