@@ -32,9 +32,13 @@ endfunction()
 set(TARNWICK_PACKAGE_SETTINGS -DPKG_CONFIG_PATH=${TARNWICK_PACKAGES_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig
     -DCASES=${TARNWICK_HOST_CASES})
 
+# R CMD check --as-cran also wants checkbashisms (for configure and cleanup)
+# and tidy (for the HTML help): without either it is incomplete.
 find_program(TARNWICK_R R)
-tarnwick_package_tool(r_package ${TARNWICK_R} ${TARNWICK_R} --vanilla --slave -e "library(testthat)")
-tarnwick_host_test(NAME r_package TOOL "R with testthat, and pkg-config" PACKAGE "r-base-core r-cran-testthat pkgconf"
+tarnwick_package_tool(r_package ${TARNWICK_R} ${TARNWICK_R} --vanilla --slave
+                      -e "library(testthat)" -e "stopifnot(nzchar(Sys.which(c('checkbashisms', 'tidy'))))")
+tarnwick_host_test(NAME r_package TOOL "R with testthat, checkbashisms, tidy and pkg-config"
+    PACKAGE "r-base-core r-cran-testthat devscripts tidy pkgconf"
     COMMAND ${CMAKE_COMMAND} -DR=<TOOL> -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/packages/r/tarnwick
             -DWORK_DIR=${TARNWICK_PACKAGES_DIR}/r
             ${TARNWICK_PACKAGE_SETTINGS} -P ${CMAKE_CURRENT_SOURCE_DIR}/r_package.cmake)

@@ -24,3 +24,17 @@ read_host_cases <- function(path) {
          expected = tolower(fields[length(fields)]))
   })
 }
+
+# The largest double below x, by stepping its bit pattern: the magnitude down
+# for x > 0, up for x < 0 (little-endian bytes, carrying).
+double_below <- function(x) {
+  if (x == 0) return(-2^-1074)
+  bytes <- as.integer(writeBin(x, raw(), size = 8, endian = "little"))
+  step <- if (x > 0) -1L else 1L
+  for (i in seq_along(bytes)) {
+    bytes[i] <- bytes[i] + step
+    if (bytes[i] >= 0L && bytes[i] <= 255L) break
+    bytes[i] <- bytes[i] %% 256L
+  }
+  readBin(as.raw(bytes), "double", size = 8, endian = "little")
+}
