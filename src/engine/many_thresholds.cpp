@@ -4,6 +4,8 @@
 #include "many_thresholds.h"
 
 #include "arithmetic.h"
+#include "bit_operations.h"
+#include "certain_variables.h"
 #include "dense_block.h"
 #include "engine.h"
 #include "lattice.h"
@@ -11,18 +13,21 @@
 #include "quantile.h"
 #include "step_rows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 // Thresholds on the weights' lattice share one sweep (lattice_roots.h)
 // where its union of windows costs less than their windows apart: a row of
 // min(r' - r + 1 + P - M, top_class + P - M) points for the lowest and
-// highest of them, r and r', 8 bytes a point, taken from the heap once. A
-// single threshold takes it only where its window is past what the stack's
-// row may hold. Every other threshold is evaluated on its own, as subr
-// would; both ways give the recursion's bits, so the choice is only one of
-// cost.
+// highest of them, r and r', 8 bytes a point, taken from the heap once.
+// Where sharing does not pay but one threshold's window is past what the
+// stack's row may hold, each is swept on its own in one heap row of that
+// window. Off the lattice, thresholds may share step rows on the stack.
+// Every other threshold is evaluated on its own, as subr would; every way
+// gives the recursion's bits, so the choice is only one of cost.
 
 namespace tarnwick::TARNWICK_ENGINE {
 
@@ -45,50 +50,148 @@ private:
     double* slots_;
 };
 
-bool shares_the_lattice(const lattice::Problem& problem, double x, std::int64_t& u) noexcept {
+// What the thresholds would cost one by one, in calls at the bulk of the
+// distribution: where every p is in [0, 1] and the weights are finite, a
+// threshold more than kBulkDeviations standard deviations of S from its
+// mean meets rows that underflow to 0 or settle at 1 over most of their
+// width, and costs about a tenth of one in the bulk (a Poisson binomial of
+// 10^4 variables: 0.3 ms at x = 0, 3 ms at the median); without a
+// distribution every finite threshold counts as one. A shared sweep over
+// thresholds that span the bulk costs about one call there, so it is tried
+// only where the thresholds one by one would cost two or more: two far
+// tails never pay for a sweep across everything between them.
+constexpr double kBulkDeviations = 40;
+constexpr double kFarThresholdCost = 0.1;
+constexpr double kCallsThatPayForSharing = 2;
+
+// The exponent of the lowest set bit of a finite nonzero v: v is a multiple
+// of 2^lowest_bit(v), and of no larger power of two.
+int lowest_bit(double v) noexcept {
+    const std::uint64_t bits = bits_of(v) & 0x7fff'ffff'ffff'ffffu;
+    const int exponent = static_cast<int>(bits >> 52);
+    const std::uint64_t significand = (bits & 0x000f'ffff'ffff'ffffu) | (exponent > 0 ? 0x0010'0000'0000'0000u : 0);
+    return (exponent > 0 ? exponent - 1075 : -1074) + trailing_zeros(significand);
+}
+
+// What the choice between the ways reads off the variables, in one pass
+// (these calls are the companion's smallest, where a pass per question
+// would be felt): the bulk of S, and whether one threshold's window on the
+// weights' lattice could be past the stack's widest row. The lattice of
+// w[1..n-1] is at most 2^g, g the lowest of their lowest bits, and a
+// window spans at most (sum |w[j]| + max(0, w[0]))/2^g + 2 points; where
+// that is within the stack's row, no threshold needs a sweep of its own in
+// heap slots, and the weights need not be placed on their lattice at all.
+class Variables {
+public:
+    Variables(int n, const double* p, const double* w) noexcept {
+        bool distribution = true, finite = true;
+        int grid = std::numeric_limits<int>::max();
+        double mean = 0, variance = 0, total = n > 0 && w[0] > 0 ? w[0] : 0;
+        for (int i = 0; i < n; ++i) {
+            distribution = distribution && probabilities_in_unit_interval(1, p + i) && std::isfinite(w[i]);
+            mean += p[i] * w[i];
+            variance += p[i] * (1 - p[i]) * w[i] * w[i];
+            if (i == 0 || w[i] == 0) continue;
+            finite = finite && std::isfinite(w[i]);
+            grid = std::min(grid, lowest_bit(w[i]));
+            total += std::fabs(w[i]);
+        }
+        const double reach = kBulkDeviations * std::sqrt(variance);
+        if (distribution && std::isfinite(mean) && std::isfinite(reach)) {
+            bulk_lowest_ = mean - reach;
+            bulk_highest_ = mean + reach;
+        }
+        wide_windows_possible_ = !finite || (grid != std::numeric_limits<int>::max() &&
+                                             !(std::ldexp(total, -grid) + 2 <= static_cast<double>(kLatticeMaxPoints)));
+    }
+
+    bool sharing_may_pay(std::ptrdiff_t m, const double* x) const noexcept {
+        double calls = 0;
+        for (std::ptrdiff_t i = 0; i < m && calls < kCallsThatPayForSharing; ++i) {
+            if (!std::isfinite(x[i])) continue;
+            calls += x[i] >= bulk_lowest_ && x[i] <= bulk_highest_ ? 1 : kFarThresholdCost;
+        }
+        return calls >= kCallsThatPayForSharing;
+    }
+
+    bool wide_windows_possible() const noexcept { return wide_windows_possible_; }
+
+private:
+    double bulk_lowest_ = -std::numeric_limits<double>::infinity();
+    double bulk_highest_ = std::numeric_limits<double>::infinity();
+    bool wide_windows_possible_ = true;
+};
+
+bool on_the_lattice(const lattice::Problem& problem, double x, std::int64_t& u) noexcept {
     return std::isfinite(x) && lattice::root_coordinate(problem, x, u);
 }
 
-// One sweep over `count` roots costs its union's points a count, separate
-// calls each root's own window; every root's own is that of a range of one.
-bool sharing_pays(lattice::Problem problem, std::ptrdiff_t count) noexcept {
-    const std::int64_t shared = lattice::points_for_roots(problem);
-    if (shared > lattice::kHeapRowMaxPoints) return false;
-    problem.root = problem.last_root;
-    const std::int64_t own = lattice::points_for_roots(problem);
-    if (count == 1) return own > kLatticeMaxPoints;
-    return (shared - 1) / count < own;
-}
-
 // The weights on their lattice with the range of the thresholds that lie on
-// it as its roots, when sweeping them together pays.
-bool shared_roots(int n, const double* p, const double* w, std::ptrdiff_t m, const double* x,
-                  lattice::Problem& problem) noexcept {
+// it as its roots; `count` of them.
+bool lattice_roots(int n, const double* p, const double* w, std::ptrdiff_t m, const double* x,
+                   lattice::Problem& problem, std::ptrdiff_t& count) noexcept {
     if (n < 2 || !lattice::place_weights(n, p, w, false, kLatticeMaxPieces, problem)) return false;
-    std::ptrdiff_t count = 0;
+    count = 0;
     std::int64_t first = 0, last = 0;
     for (std::ptrdiff_t i = 0; i < m; ++i) {
         std::int64_t u;
-        if (!shares_the_lattice(problem, x[i], u)) continue;
+        if (!on_the_lattice(problem, x[i], u)) continue;
         if (count == 0 || u < first) first = u;
         if (count == 0 || u > last) last = u;
         ++count;
     }
     if (count == 0) return false;
     lattice::set_roots(problem, first, last);
-    return sharing_pays(problem, count);
+    return true;
 }
 
-// The shared thresholds read from one sweep's last row, the others
-// evaluated on their own.
+// One root's window: that of a range of one (every root's is the same).
+std::int64_t own_points(lattice::Problem problem) noexcept {
+    problem.root = problem.last_root;
+    return lattice::points_for_roots(problem);
+}
+
+// One sweep over `count` roots costs its union's points a count, separate
+// calls each root's own window.
+bool shared_sweep_pays(const lattice::Problem& problem, std::ptrdiff_t count) noexcept {
+    const std::int64_t shared = lattice::points_for_roots(problem);
+    return count > 1 && shared <= lattice::kHeapRowMaxPoints && (shared - 1) / count < own_points(problem);
+}
+
+// A window past the stack's widest row: subr declines the lattice there,
+// so each root on it is swept on its own in heap slots.
+bool own_sweeps_need_the_heap(const lattice::Problem& problem) noexcept {
+    const std::int64_t own = own_points(problem);
+    return own > kLatticeMaxPoints && own <= lattice::kHeapRowMaxPoints;
+}
+
+// The thresholds on the lattice read from the last row of one sweep over
+// them all, the others evaluated on their own.
 TARNWICK_NOINLINE void evaluate_with_shared_sweep(const lattice::Problem& problem, double* slots, std::ptrdiff_t m,
                                                   const double* x, double* out) noexcept {
     lattice::Row row(slots, lattice::points_for_roots(problem), problem.pieces);
     lattice::sweep_roots(problem, row);
     for (std::ptrdiff_t i = 0; i < m; ++i) {
         std::int64_t u;
-        out[i] = shares_the_lattice(problem, x[i], u) ? row.value(lattice::row_point(u))
-                                                      : evaluate(problem.n, x[i], problem.p, problem.w);
+        out[i] = on_the_lattice(problem, x[i], u) ? row.value(lattice::row_point(u))
+                                                  : evaluate(problem.n, x[i], problem.p, problem.w);
+    }
+}
+
+// Each threshold on the lattice swept on its own in the same slots, the
+// others evaluated as subr would.
+TARNWICK_NOINLINE void evaluate_with_own_sweeps(lattice::Problem problem, double* slots, std::int64_t points,
+                                                std::ptrdiff_t m, const double* x, double* out) noexcept {
+    for (std::ptrdiff_t i = 0; i < m; ++i) {
+        std::int64_t u;
+        if (!on_the_lattice(problem, x[i], u)) {
+            out[i] = evaluate(problem.n, x[i], problem.p, problem.w);
+            continue;
+        }
+        lattice::set_roots(problem, u, u);
+        lattice::Row row(slots, points, problem.pieces);
+        lattice::sweep_roots(problem, row);
+        out[i] = row.value(lattice::row_point(u));
     }
 }
 
@@ -113,7 +216,9 @@ bool rows_serve_together(int n, const double* p, const double* w, std::ptrdiff_t
     double width = 0;
     for (int j = 1; j < n; ++j) width += std::isfinite(w[j]) ? std::fabs(w[j]) : 0;
     if (count < 2 || !(highest - lowest <= static_cast<double>(count - 1) * width)) return false;
-    if (!evaluate_in_step_rows_at(n, p, w, m, x, out, WhenDoubling::give_up, kStepRowsMaxSlots)) return false;
+    if (!evaluate_in_step_rows_at(n, p, w, m, x, out, lowest, highest, WhenDoubling::give_up, kStepRowsMaxSlots)) {
+        return false;
+    }
     for (std::ptrdiff_t i = 0; i < m; ++i) {
         if (!std::isfinite(x[i])) out[i] = evaluate(n, x[i], p, w);
     }
@@ -124,15 +229,27 @@ bool rows_serve_together(int n, const double* p, const double* w, std::ptrdiff_t
 
 ManyOutcome evaluate_many(int n, const double* p, const double* w, std::ptrdiff_t m, const double* x,
                           double* out, const Heap& heap) noexcept {
+    const Variables variables(n, p, w);
+    const bool share = variables.sharing_may_pay(m, x);
     lattice::Problem problem;
-    if (!shared_roots(n, p, w, m, x, problem)) {
-        if (rows_serve_together(n, p, w, m, x, out)) return ManyOutcome::done;
-        for (std::ptrdiff_t i = 0; i < m; ++i) out[i] = evaluate(n, x[i], p, w);
+    std::ptrdiff_t count = 0;
+    if ((share || variables.wide_windows_possible()) && lattice_roots(n, p, w, m, x, problem, count)) {
+        const bool shared = share && shared_sweep_pays(problem, count);
+        if (shared || own_sweeps_need_the_heap(problem)) {
+            const std::int64_t points = shared ? lattice::points_for_roots(problem) : own_points(problem);
+            const HeapSlots slots(heap, points);
+            if (slots.get() == nullptr) return ManyOutcome::no_memory;
+            if (shared) {
+                evaluate_with_shared_sweep(problem, slots.get(), m, x, out);
+            } else {
+                evaluate_with_own_sweeps(problem, slots.get(), points, m, x, out);
+            }
+            return ManyOutcome::done;
+        }
+    } else if (share && rows_serve_together(n, p, w, m, x, out)) {
         return ManyOutcome::done;
     }
-    const HeapSlots slots(heap, lattice::points_for_roots(problem));
-    if (slots.get() == nullptr) return ManyOutcome::no_memory;
-    evaluate_with_shared_sweep(problem, slots.get(), m, x, out);
+    for (std::ptrdiff_t i = 0; i < m; ++i) out[i] = evaluate(n, x[i], p, w);
     return ManyOutcome::done;
 }
 

@@ -19,8 +19,8 @@ namespace tarnwick::TARNWICK_ENGINE {
 
 namespace {
 
-// The roots whose values a sweep reads from its last row: every finite
-// x[i], i < m, into out[i]; the rows cover lowest..highest, which holds them.
+// The roots whose values a sweep reads from its last row: every x[i], i < m,
+// from lowest to highest, into out[i]; the rows cover that interval.
 struct Roots {
     std::ptrdiff_t m;
     const double* x;
@@ -66,7 +66,7 @@ public:
         }
         const Roots& roots = problem_.roots;
         for (std::ptrdiff_t i = 0; i < roots.m; ++i) {
-            if (std::isfinite(roots.x[i])) roots.out[i] = row_.value_at(roots.x[i]);
+            if (roots.x[i] >= roots.lowest && roots.x[i] <= roots.highest) roots.out[i] = row_.value_at(roots.x[i]);
         }
         return Outcome::evaluated;
     }
@@ -156,14 +156,9 @@ bool evaluate_in_step_rows(int n, double x, const double* p, const double* w, Wh
 }
 
 bool evaluate_in_step_rows_at(int n, const double* p, const double* w, std::ptrdiff_t m, const double* x,
-                              double* out, WhenDoubling doubling, int max_slots) noexcept {
-    double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
-    for (std::ptrdiff_t i = 0; i < m; ++i) {
-        if (!std::isfinite(x[i])) continue;
-        lowest = std::fmin(lowest, x[i]);
-        highest = std::fmax(highest, x[i]);
-    }
-    if (lowest > highest) return true;  // no finite threshold
+                              double* out, double lowest, double highest, WhenDoubling doubling,
+                              int max_slots) noexcept {
+    assert(std::isfinite(lowest) && std::isfinite(highest) && lowest <= highest);
     return from_the_leaf(n, p, w, Roots{m, x, out, lowest, highest}, doubling, max_slots);
 }
 

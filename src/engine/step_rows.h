@@ -33,13 +33,13 @@ enum class WhenDoubling { go_on, give_up };
 TARNWICK_NOINLINE bool evaluate_in_step_rows(int n, double x, const double* p, const double* w,
                                              WhenDoubling doubling, int max_slots, double& result) noexcept;
 
-// out[i] = the root's value at x[i] for every finite x[i], i < m, from one
-// sweep whose rows cover the thresholds of all those roots; the others are
-// left as they are. Returns as evaluate_in_step_rows, having then written
-// nothing. Needs n >= 2.
+// out[i] = the root's value at x[i] for every x[i] from lowest to highest
+// (finite), i < m, from one sweep whose rows cover the thresholds of all
+// those roots; the others are left as they are. Returns as
+// evaluate_in_step_rows, having then written nothing. Needs n >= 2.
 TARNWICK_NOINLINE bool evaluate_in_step_rows_at(int n, const double* p, const double* w, std::ptrdiff_t m,
-                                                const double* x, double* out, WhenDoubling doubling,
-                                                int max_slots) noexcept;
+                                                const double* x, double* out, double lowest, double highest,
+                                                WhenDoubling doubling, int max_slots) noexcept;
 
 // The same from a function of count K < n exact where the root (n, x)
 // reaches at count K (a step table's), which is left as it is. Needs finite

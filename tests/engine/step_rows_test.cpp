@@ -115,9 +115,9 @@ TEST(StepRows, ContinueFromATableOfAnyCount) {
 }
 
 
-// One sweep for many roots: each finite root gets its own call's bits,
-// whether the roots lie close, far apart, repeat, or sit past the support;
-// the others are left as they were.
+// One sweep for many roots: each root in the interval asked for gets its
+// own call's bits, whether the roots lie close, far apart, repeat, or sit
+// past the support; the others are left as they were.
 TEST(StepRows, ServeManyRootsInOneSweep) {
     struct Family {
         const char* name;
@@ -154,16 +154,18 @@ TEST(StepRows, ServeManyRootsInOneSweep) {
         }
         const double canary = -0x1.5p-3;  // no value of the recursion here
         std::vector<double> out(roots.size(), canary);
+        // The roots from -1 to 40: 10^6 and the non-finite ones lie outside.
+        const double lowest = -1, highest = 40;
         ASSERT_TRUE(engine::evaluate_in_step_rows_at(n, p.data(), w.data(), static_cast<std::ptrdiff_t>(roots.size()),
-                                                     roots.data(), out.data(), WhenDoubling::go_on,
+                                                     roots.data(), out.data(), lowest, highest, WhenDoubling::go_on,
                                                      engine::kStepRowsMaxSlots))
             << f.name;
         MemoisedRecursion reference(p, w);
         for (std::size_t i = 0; i < roots.size(); ++i) {
-            if (std::isfinite(roots[i])) {
+            if (roots[i] >= lowest && roots[i] <= highest) {
                 EXPECT_TRUE(same_bits(out[i], reference(roots[i]))) << f.name << ", x = " << hex(roots[i]);
             } else {
-                EXPECT_TRUE(same_bits(out[i], canary)) << f.name << ": non-finite x written";
+                EXPECT_TRUE(same_bits(out[i], canary)) << f.name << ": x = " << hex(roots[i]) << " written";
             }
         }
     }
