@@ -3,6 +3,7 @@
 
 #include "many_thresholds.h"
 
+#include "all_finite.h"
 #include "arithmetic.h"
 #include "bit_operations.h"
 #include "certain_variables.h"
@@ -73,54 +74,63 @@ int lowest_bit(double v) noexcept {
     return (exponent > 0 ? exponent - 1075 : -1074) + trailing_zeros(significand);
 }
 
-// What the choice between the ways reads off the variables, in one pass
-// (these calls are the companion's smallest, where a pass per question
-// would be felt): the bulk of S, and whether one threshold's window on the
-// weights' lattice could be past the stack's widest row. The lattice of
-// w[1..n-1] is at most 2^g, g the lowest of their lowest bits, and a
-// window spans at most (sum |w[j]| + max(0, w[0]))/2^g + 2 points; where
-// that is within the stack's row, no threshold needs a sweep of its own in
-// heap slots, and the weights need not be placed on their lattice at all.
-class Variables {
-public:
-    Variables(int n, const double* p, const double* w) noexcept {
-        bool distribution = true, finite = true;
-        int grid = std::numeric_limits<int>::max();
-        double mean = 0, variance = 0, total = n > 0 && w[0] > 0 ? w[0] : 0;
-        for (int i = 0; i < n; ++i) {
-            distribution = distribution && probabilities_in_unit_interval(1, p + i) && std::isfinite(w[i]);
-            mean += p[i] * w[i];
-            variance += p[i] * (1 - p[i]) * w[i] * w[i];
-            if (i == 0 || w[i] == 0) continue;
-            finite = finite && std::isfinite(w[i]);
-            grid = std::min(grid, lowest_bit(w[i]));
-            total += std::fabs(w[i]);
-        }
-        const double reach = kBulkDeviations * std::sqrt(variance);
-        if (distribution && std::isfinite(mean) && std::isfinite(reach)) {
-            bulk_lowest_ = mean - reach;
-            bulk_highest_ = mean + reach;
-        }
-        wide_windows_possible_ = !finite || (grid != std::numeric_limits<int>::max() &&
-                                             !(std::ldexp(total, -grid) + 2 <= static_cast<double>(kLatticeMaxPoints)));
-    }
-
-    bool sharing_may_pay(std::ptrdiff_t m, const double* x) const noexcept {
-        double calls = 0;
-        for (std::ptrdiff_t i = 0; i < m && calls < kCallsThatPayForSharing; ++i) {
-            if (!std::isfinite(x[i])) continue;
-            calls += x[i] >= bulk_lowest_ && x[i] <= bulk_highest_ ? 1 : kFarThresholdCost;
-        }
-        return calls >= kCallsThatPayForSharing;
-    }
-
-    bool wide_windows_possible() const noexcept { return wide_windows_possible_; }
-
-private:
-    double bulk_lowest_ = -std::numeric_limits<double>::infinity();
-    double bulk_highest_ = std::numeric_limits<double>::infinity();
-    bool wide_windows_possible_ = true;
+// The bulk of S, mean +- kBulkDeviations standard deviations; everything
+// where the variables are no distribution.
+struct Bulk {
+    double lowest = -std::numeric_limits<double>::infinity();
+    double highest = std::numeric_limits<double>::infinity();
 };
+
+Bulk bulk_of(int n, const double* p, const double* w) noexcept {
+    if (!probabilities_in_unit_interval(n, p) || !all_finite(n, w)) return {};
+    double mean = 0, variance = 0;
+    for (int i = 0; i < n; ++i) {
+        mean += p[i] * w[i];
+        variance += p[i] * (1 - p[i]) * w[i] * w[i];
+    }
+    const double reach = kBulkDeviations * std::sqrt(variance);
+    if (!std::isfinite(mean) || !std::isfinite(reach)) return {};
+    return {mean - reach, mean + reach};
+}
+
+// Fewer than kFewestShared thresholds never share: their calls one by one
+// cost at most that many calls in the bulk, and the passes over the
+// variables that would decide are then saved. From 2 / kFarThresholdCost
+// on, they always may, wherever they lie; in between the bulk decides.
+constexpr std::ptrdiff_t kFewestShared = 4;
+
+bool sharing_may_pay(int n, const double* p, const double* w, std::ptrdiff_t m, const double* x) noexcept {
+    constexpr auto kAlwaysFrom = static_cast<std::ptrdiff_t>(kCallsThatPayForSharing / kFarThresholdCost + 0.5);
+    std::ptrdiff_t finite = 0;
+    for (std::ptrdiff_t i = 0; i < m && finite < kAlwaysFrom; ++i) finite += std::isfinite(x[i]);
+    if (finite < kFewestShared || finite >= kAlwaysFrom) return finite >= kFewestShared;
+    const Bulk bulk = bulk_of(n, p, w);
+    double calls = 0;
+    for (std::ptrdiff_t i = 0; i < m; ++i) {
+        if (!std::isfinite(x[i])) continue;
+        calls += x[i] >= bulk.lowest && x[i] <= bulk.highest ? 1 : kFarThresholdCost;
+    }
+    return calls >= kCallsThatPayForSharing;
+}
+
+// Whether one threshold's window on the weights' lattice could be past the
+// stack's widest row, from a bound read off the weights alone: the lattice
+// of w[1..n-1] is at most 2^g, g the lowest of their lowest bits, and a
+// window spans at most (sum |w[j]| + max(0, w[0]))/2^g + 2 points. Where it
+// cannot, no threshold needs a sweep of its own in heap slots, and the
+// weights need not be placed on their lattice at all.
+bool wide_windows_possible(int n, const double* w) noexcept {
+    int grid = std::numeric_limits<int>::max();
+    double total = n > 0 && w[0] > 0 ? w[0] : 0;
+    for (int j = 1; j < n; ++j) {
+        if (!std::isfinite(w[j])) return true;
+        if (w[j] == 0) continue;
+        grid = std::min(grid, lowest_bit(w[j]));
+        total += std::fabs(w[j]);
+    }
+    if (grid == std::numeric_limits<int>::max()) return false;  // no weight above w[0] moves a threshold
+    return !(std::ldexp(total, -grid) + 2 <= static_cast<double>(kLatticeMaxPoints));
+}
 
 bool on_the_lattice(const lattice::Problem& problem, double x, std::int64_t& u) noexcept {
     return std::isfinite(x) && lattice::root_coordinate(problem, x, u);
@@ -229,11 +239,10 @@ bool rows_serve_together(int n, const double* p, const double* w, std::ptrdiff_t
 
 ManyOutcome evaluate_many(int n, const double* p, const double* w, std::ptrdiff_t m, const double* x,
                           double* out, const Heap& heap) noexcept {
-    const Variables variables(n, p, w);
-    const bool share = variables.sharing_may_pay(m, x);
+    const bool share = sharing_may_pay(n, p, w, m, x);
     lattice::Problem problem;
     std::ptrdiff_t count = 0;
-    if ((share || variables.wide_windows_possible()) && lattice_roots(n, p, w, m, x, problem, count)) {
+    if ((share || wide_windows_possible(n, w)) && lattice_roots(n, p, w, m, x, problem, count)) {
         const bool shared = share && shared_sweep_pays(problem, count);
         if (shared || own_sweeps_need_the_heap(problem)) {
             const std::int64_t points = shared ? lattice::points_for_roots(problem) : own_points(problem);
