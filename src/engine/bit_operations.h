@@ -27,6 +27,12 @@ inline double from_bits(std::uint64_t bits) noexcept {
 
 inline bool same_bits(double a, double b) noexcept { return bits_of(a) == bits_of(b); }
 
+// 2^e for -1022 <= e <= 1023, from its bits: ldexp is a call into libm,
+// whose 32-bit x86 build computes on x87.
+inline double power_of_two(int e) noexcept {
+    return from_bits(static_cast<std::uint64_t>(e + 1023) << 52);
+}
+
 // Trailing zero bits of v != 0.
 inline int trailing_zeros(std::uint64_t v) noexcept {
 #if defined(_MSC_VER) && !defined(__clang__)

@@ -107,7 +107,7 @@ bool thresholds_recur(int n, const double* w, int count) noexcept {
         }
         if (before == 0) sums *= equal + 1;
     }
-    return sums * 16 <= std::ldexp(1.0, n - count);
+    return sums * 16 <= power_of_two(n - count);
 }
 
 bool reachable_rows_pay(int n, const double* w, int count, double walk_lookups) noexcept {

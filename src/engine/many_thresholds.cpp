@@ -74,24 +74,30 @@ int lowest_bit(double v) noexcept {
     return (exponent > 0 ? exponent - 1075 : -1074) + trailing_zeros(significand);
 }
 
-// The bulk of S, mean +- kBulkDeviations standard deviations; everything
-// where the variables are no distribution.
-struct Bulk {
-    double lowest = -std::numeric_limits<double>::infinity();
-    double highest = std::numeric_limits<double>::infinity();
-};
-
-Bulk bulk_of(int n, const double* p, const double* w) noexcept {
-    if (!probabilities_in_unit_interval(n, p) || !all_finite(n, w)) return {};
-    double mean = 0, variance = 0;
-    for (int i = 0; i < n; ++i) {
-        mean += p[i] * w[i];
-        variance += p[i] * (1 - p[i]) * w[i] * w[i];
+// The bulk of S: within kBulkDeviations standard deviations of its mean,
+// compared as squares (no call into libm, whose 32-bit x86 build computes
+// on x87); everything where the variables are no distribution.
+class Bulk {
+public:
+    Bulk(int n, const double* p, const double* w) noexcept {
+        if (!probabilities_in_unit_interval(n, p) || !all_finite(n, w)) return;
+        double mean = 0, variance = 0;
+        for (int i = 0; i < n; ++i) {
+            mean += p[i] * w[i];
+            variance += p[i] * (1 - p[i]) * w[i] * w[i];
+        }
+        const double reach = kBulkDeviations * kBulkDeviations * variance;
+        if (!std::isfinite(mean) || !std::isfinite(reach)) return;
+        mean_ = mean;
+        squared_reach_ = reach;
     }
-    const double reach = kBulkDeviations * std::sqrt(variance);
-    if (!std::isfinite(mean) || !std::isfinite(reach)) return {};
-    return {mean - reach, mean + reach};
-}
+
+    bool holds(double x) const noexcept { return (x - mean_) * (x - mean_) <= squared_reach_; }
+
+private:
+    double mean_ = 0;
+    double squared_reach_ = std::numeric_limits<double>::infinity();
+};
 
 // Fewer than kFewestShared thresholds never share: their calls one by one
 // cost at most that many calls in the bulk, and the passes over the
@@ -104,11 +110,11 @@ bool sharing_may_pay(int n, const double* p, const double* w, std::ptrdiff_t m, 
     std::ptrdiff_t finite = 0;
     for (std::ptrdiff_t i = 0; i < m && finite < kAlwaysFrom; ++i) finite += std::isfinite(x[i]);
     if (finite < kFewestShared || finite >= kAlwaysFrom) return finite >= kFewestShared;
-    const Bulk bulk = bulk_of(n, p, w);
+    const Bulk bulk(n, p, w);
     double calls = 0;
     for (std::ptrdiff_t i = 0; i < m; ++i) {
         if (!std::isfinite(x[i])) continue;
-        calls += x[i] >= bulk.lowest && x[i] <= bulk.highest ? 1 : kFarThresholdCost;
+        calls += bulk.holds(x[i]) ? 1 : kFarThresholdCost;
     }
     return calls >= kCallsThatPayForSharing;
 }
@@ -129,7 +135,13 @@ bool wide_windows_possible(int n, const double* w) noexcept {
         total += std::fabs(w[j]);
     }
     if (grid == std::numeric_limits<int>::max()) return false;  // no weight above w[0] moves a threshold
-    return !(std::ldexp(total, -grid) + 2 <= static_cast<double>(kLatticeMaxPoints));
+    // total < 2^(e + 1) for its exponent e, so a window within 2^18 grid
+    // points, below the stack's 2^19 - 2, when e + 1 <= grid + 18. The
+    // exponent is read from the bits: no call into libm.
+    if (!std::isfinite(total)) return true;
+    const int exponent = static_cast<int>((bits_of(total) >> 52) & 0x7ff) - 1023;
+    static_assert(kLatticeMaxPoints >= (std::int64_t{1} << 18) + 2, "the bound's 2^18");
+    return total > 0 && exponent + 1 > grid + 18;
 }
 
 bool on_the_lattice(const lattice::Problem& problem, double x, std::int64_t& u) noexcept {
@@ -219,8 +231,8 @@ bool rows_serve_together(int n, const double* p, const double* w, std::ptrdiff_t
     double lowest = 0, highest = 0;
     for (std::ptrdiff_t i = 0; i < m; ++i) {
         if (!std::isfinite(x[i])) continue;
-        lowest = count == 0 ? x[i] : std::fmin(lowest, x[i]);
-        highest = count == 0 ? x[i] : std::fmax(highest, x[i]);
+        lowest = count == 0 || x[i] < lowest ? x[i] : lowest;
+        highest = count == 0 || x[i] > highest ? x[i] : highest;
         ++count;
     }
     double width = 0;

@@ -40,7 +40,8 @@ public:
     // of largest magnitude.
     ReachableThresholds(int n, double lowest, double highest, const double* w) noexcept
         : lowest_root_(lowest), highest_root_(highest) {
-        double magnitude = std::fmax(std::fabs(lowest), std::fabs(highest));
+        // No call into libm, whose 32-bit x86 build computes on x87.
+        double magnitude = std::fabs(lowest) > std::fabs(highest) ? std::fabs(lowest) : std::fabs(highest);
         for (int j = 1; j < n; ++j) {
             if (!std::isfinite(w[j])) continue;
             magnitude += std::fabs(w[j]);

@@ -1,4 +1,4 @@
-# Fails when the 32-bit x86 library computes anything on the x87 unit. Its
+# Fails when a 32-bit x86 library computes anything on the x87 unit. Its
 # 80-bit registers would round twice, and the environment guard sets only
 # MXCSR, so x87 rounding would also follow the caller's control word. What
 # the i386 calling convention itself needs is allowed, and nothing else:
@@ -26,5 +26,15 @@ if(arithmetic)
     list(JOIN first "\n" first)
     message(FATAL_ERROR "${count} x87 instructions beyond loads, stores and selects in ${LIBRARY}, among them:\n${first}")
 endif()
+# A call into libm is x87 arithmetic too: its 32-bit x86 build computes on
+# x87 (fmax and ldexp, say). The library calls nothing but the C library's
+# memory functions.
+string(REGEX MATCHALL "<[A-Za-z0-9_.]+@plt>" calls "${disassembly}")
+list(REMOVE_DUPLICATES calls)
+list(FILTER calls EXCLUDE REGEX "^<(memcpy|memmove|memset|malloc|free|__cxa_finalize)@plt>$")
+if(calls)
+    list(JOIN calls " " calls)
+    message(FATAL_ERROR "${LIBRARY} calls ${calls}, which may compute on x87")
+endif()
 list(LENGTH x87 count)
-message(STATUS "${count} x87 loads, stores and selects in ${LIBRARY}, no x87 arithmetic")
+message(STATUS "${count} x87 loads, stores and selects in ${LIBRARY}, no x87 arithmetic, no call into libm")
