@@ -89,8 +89,43 @@ bool place_on_grid(int n, const double* p, const double* w, int grid, int pieces
 
 }  // namespace
 
+// A threshold between the points of its weights' lattice. Let every weight,
+// w[0] included, be a multiple of G = 2^grid, and x = y + r with y the
+// multiple of G below x and 0 < r < G. Where the lattice of x and the
+// weights (the finer one, g = 2^e with e < grid) holds every threshold
+// exactly, each leaf threshold is x - s for s a sum of weights, a multiple
+// of G, and so is y - s on the coarser lattice. Then x - s < 0 iff x < s
+// iff y < s, and x - s >= w[0] iff x >= s + w[0] iff y >= s + w[0] (s and
+// s + w[0] being multiples of G): every leaf at x has the class of the
+// same leaf at y, every node the same operands, and the root the same
+// bits. So x is swept as y, on the lattice of the weights alone, whose
+// window is 2^(grid - e) times narrower. The finer lattice holds every
+// threshold when |x|/g + sum |w[j]|/g <= 2^53, j >= 1.
+// `grid` is that of every weight, w[0] included.
+bool place_between_points(int n, double x, const double* p, const double* w, int grid, int pieces,
+                          Problem& problem) noexcept {
+    const Dyadic parts = dyadic(x);
+    if (parts.significand == 0 || grid == 1024 || parts.exponent >= grid) return false;
+    if (!place_on_grid(n, p, w, grid, pieces, problem)) return false;
+    // On the finer lattice: |x|/g and the weights' sum/g, 2^shift times theirs.
+    const int shift = grid - parts.exponent;
+    if (shift > 53 || bit_width(parts.significand) > 54 ||
+        problem.magnitude > (kTwoTo53 >> shift) ||
+        static_cast<std::int64_t>(parts.significand) > kTwoTo53 - (problem.magnitude << shift)) {
+        return false;
+    }
+    // y/G: the magnitude's floor for x > 0, its ceiling negated for x < 0.
+    const std::uint64_t whole = parts.significand >> shift;
+    const auto u = static_cast<std::int64_t>(parts.negative ? whole + 1 : whole);
+    set_roots(problem, parts.negative ? -u : u, parts.negative ? -u : u);
+    return true;
+}
+
 bool place_on_lattice(int n, double x, const double* p, const double* w, int pieces, Problem& problem) noexcept {
-    if (!place_on_grid(n, p, w, include_in_grid(weights_grid(n, w, false), x), pieces, problem)) return false;
+    if (!std::isfinite(w[0])) return false;
+    const int weights = weights_grid(n, w, false);
+    if (place_between_points(n, x, p, w, include_in_grid(weights, w[0]), pieces, problem)) return true;
+    if (!place_on_grid(n, p, w, include_in_grid(weights, x), pieces, problem)) return false;
     std::int64_t u;
     if (!root_coordinate(problem, x, u)) return false;
     set_roots(problem, u, u);

@@ -267,6 +267,58 @@ TEST(Lattice, MatchesTheRecursionOnTheFinestGrid) {
     }
 }
 
+// A threshold between the points of its weights' lattice (w[0] included),
+// on a finer lattice that still holds every threshold exactly, gives the
+// bits of the point below it, swept on the weights' lattice: as few points
+// as that point, where the lattice of x itself would be 2^17 and more
+// times wider. (3.3 beside weights summing to 150 is no such threshold:
+// x - s rounds, and the programme declines it.)
+TEST(Lattice, SweepsAThresholdBetweenItsPointsAsThePointBelow) {
+    struct Between {
+        const char* name;
+        int n;
+        double x, below;  // below: the weights' lattice point under x
+        double (*weight)(std::mt19937_64&, std::size_t);
+        double (*probability)(std::mt19937_64&, std::size_t);
+    };
+    const auto unit = [](std::mt19937_64& r, std::size_t) { return std::uniform_real_distribution<double>(0, 1)(r); };
+    const auto one = [](std::mt19937_64&, std::size_t) { return 1.0; };
+    const auto one_to_five = [](std::mt19937_64& r, std::size_t) { return static_cast<double>(1 + r() % 5); };
+    const Between kBetween[] = {
+        {"Poisson binomial, p = 0.01, x 2^-17 past a point", 200, 0x1.01efcp+1, 2,
+         one, [](std::mt19937_64&, std::size_t) { return 0.01; }},
+        {"integers 1..5, x 2^-40 past a point", 120, 0x1.2cp+8 + 0x1p-40, 0x1.2cp+8, one_to_five, unit},
+        {"integers 1..5, x below the support", 120, -0.75, -1, one_to_five, unit},
+        {"integers -3..3 of either sign", 90, 3 + 0x1p-40, 3,
+         [](std::mt19937_64& r, std::size_t) { return static_cast<double>(static_cast<int>(r() % 7) - 3); }, unit},
+        {"quarters, w[0] = 0.5, x between quarters", 80, 7.25 + 0x1p-30, 7.25,
+         [](std::mt19937_64& r, std::size_t i) { return i == 0 ? 0.5 : static_cast<double>(1 + r() % 8) / 4; },
+         unit},
+        {"integers 1..5, a third of p exactly 0 and a third 1", 120, 0x1.2cp+8 + 0.5, 0x1.2cp+8, one_to_five,
+         [](std::mt19937_64& r, std::size_t i) {
+             return i % 3 == 0 ? 0.0 : i % 3 == 1 ? 1.0 : std::uniform_real_distribution<double>(0, 1)(r);
+         }},
+    };
+    for (const Between& b : kBetween) {
+        std::mt19937_64 rng(131);
+        std::vector<double> p(static_cast<std::size_t>(b.n)), w(p.size());
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            p[i] = b.probability(rng, i);
+            w[i] = b.weight(rng, i);
+        }
+        double value = 0, at_the_point = 0;
+        engine::LatticeWork between, point;
+        ASSERT_TRUE(engine::evaluate_on_lattice_with_pieces(engine::kLatticeMaxPieces, b.n, b.x, p.data(), w.data(),
+                                                           value, between))
+            << b.name;
+        ASSERT_TRUE(engine::evaluate_on_lattice_with_pieces(engine::kLatticeMaxPieces, b.n, b.below, p.data(),
+                                                           w.data(), at_the_point, point))
+            << b.name;
+        EXPECT_TRUE(same_bits(value, MemoisedRecursion(p, w)(b.x))) << b.name;
+        EXPECT_EQ(between.points, point.points) << b.name;
+    }
+}
+
 // One p outside [0, 1], the leaf's: its middle class is -inf, and a later
 // p of 0 or 1 multiplies -inf by 0, which is NaN where skipping or moving the
 // row would keep the other operand.
