@@ -4,6 +4,7 @@
 #include "tarnwick_many.h"
 
 #include "../engine/many_thresholds.h"
+#include "../engine/upper_tail.h"
 #include "fp_environment.h"
 
 #include <cstdint>
@@ -14,16 +15,6 @@
 #else
 #define TARNWICK_EXPORT __attribute__((visibility("default")))
 #endif
-
-// The upper tail's copy of the engine (engine/tail.h), declared here as
-// many_thresholds.h declares the lower tail's: a translation unit sees one
-// tail's headers.
-namespace tarnwick::upper_tail_engine {
-ManyOutcome evaluate_many(int n, const double* p, const double* w, std::ptrdiff_t m, const double* x,
-                          double* out, const Heap& heap) noexcept;
-ManyOutcome quantile_many(int n, const double* p, const double* w, std::ptrdiff_t m, const double* level,
-                          double* out, const Heap& heap) noexcept;
-}  // namespace tarnwick::upper_tail_engine
 
 namespace {
 

@@ -65,15 +65,6 @@ constexpr double kBulkDeviations = 40;
 constexpr double kFarThresholdCost = 0.1;
 constexpr double kCallsThatPayForSharing = 2;
 
-// The exponent of the lowest set bit of a finite nonzero v: v is a multiple
-// of 2^lowest_bit(v), and of no larger power of two.
-int lowest_bit(double v) noexcept {
-    const std::uint64_t bits = bits_of(v) & 0x7fff'ffff'ffff'ffffu;
-    const int exponent = static_cast<int>(bits >> 52);
-    const std::uint64_t significand = (bits & 0x000f'ffff'ffff'ffffu) | (exponent > 0 ? 0x0010'0000'0000'0000u : 0);
-    return (exponent > 0 ? exponent - 1075 : -1074) + trailing_zeros(significand);
-}
-
 // The bulk of S: within kBulkDeviations standard deviations of its mean,
 // compared as squares (no call into libm, whose 32-bit x86 build computes
 // on x87); everything where the variables are no distribution.
@@ -121,7 +112,8 @@ bool sharing_may_pay(int n, const double* p, const double* w, std::ptrdiff_t m, 
 
 // Whether one threshold's window on the weights' lattice could be past the
 // stack's widest row, from a bound read off the weights alone: the lattice
-// of w[1..n-1] is at most 2^g, g the lowest of their lowest bits, and a
+// of w[1..n-1] is at most 2^g, g the least exponent of their dyadic forms
+// (the lattice's own grid, lattice_coordinates.h), and a
 // window spans at most (sum |w[j]| + max(0, w[0]))/2^g + 2 points. Where it
 // cannot, no threshold needs a sweep of its own in heap slots, and the
 // weights need not be placed on their lattice at all.
@@ -131,7 +123,7 @@ bool wide_windows_possible(int n, const double* w) noexcept {
     for (int j = 1; j < n; ++j) {
         if (!std::isfinite(w[j])) return true;
         if (w[j] == 0) continue;
-        grid = std::min(grid, lowest_bit(w[j]));
+        grid = std::min(grid, lattice::dyadic(w[j]).exponent);
         total += std::fabs(w[j]);
     }
     if (grid == std::numeric_limits<int>::max()) return false;  // no weight above w[0] moves a threshold

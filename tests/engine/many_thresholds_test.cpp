@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/lattice.h"
 #include "engine/many_thresholds.h"
+#include "engine/upper_tail.h"
 #include "oracle/literal_recursion.h"
 #include "support/same_bits.h"
 #include "support/wide_lattice_window.h"
@@ -18,16 +19,6 @@
 #include <limits>
 #include <random>
 #include <vector>
-
-// The upper tail's copy of the engine (engine/tail.h): this file is compiled
-// with the lower tail's headers.
-namespace tarnwick::upper_tail_engine {
-double evaluate(int n, double x, const double* p, const double* w) noexcept;
-ManyOutcome evaluate_many(int n, const double* p, const double* w, std::ptrdiff_t m, const double* x,
-                          double* out, const Heap& heap) noexcept;
-ManyOutcome quantile_many(int n, const double* p, const double* w, std::ptrdiff_t m, const double* level,
-                          double* out, const Heap& heap) noexcept;
-}  // namespace tarnwick::upper_tail_engine
 
 namespace tarnwick::test {
 namespace {
