@@ -161,7 +161,7 @@ std::int64_t grown_capacity(std::int64_t points_needed) noexcept {
 TARNWICK_NOINLINE bool sweep_from_fixed_row(const Problem& problem, double& result, std::int64_t& points_needed,
                                             LatticeWork& work) noexcept {
     double slots[kLatticeFixedPoints];
-    Row row(slots, kLatticeFixedPoints, problem.pieces);
+    Row row(slots, kLatticeFixedPoints, problem);
     Sweep sweep(problem, row);
     bool done = sweep.run();
     if (!done && problem.n > kLatticeGrowsAbove && row.points_needed() <= kLatticeMaxPoints) {
@@ -178,7 +178,7 @@ TARNWICK_NOINLINE bool sweep_from_fixed_row(const Problem& problem, double& resu
 TARNWICK_NOINLINE bool sweep_in_grown_row(const Problem& problem, std::int64_t capacity, double& result,
                                           std::int64_t& points_needed, LatticeWork& work) noexcept {
     auto* const slots = static_cast<double*>(TARNWICK_STACK_ALLOCATE(static_cast<std::size_t>(capacity) * sizeof(double)));
-    Row row(slots, capacity, problem.pieces);
+    Row row(slots, capacity, problem);
     Sweep sweep(problem, row);
     const bool done = sweep.run();
     work.points += row.points_computed();

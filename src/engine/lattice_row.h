@@ -2,7 +2,9 @@
 // below it and the pieces above it.
 #pragma once
 
+#include "lattice_coordinates.h"
 #include "lattice_pieces.h"
+#include "row_in_place.h"
 #include "tail.h"
 
 #include <cassert>
@@ -21,8 +23,13 @@ struct Range {
 // exact for any input.
 class Row {
 public:
-    Row(double* slots, std::int64_t capacity, int pieces) noexcept
-        : slots_(slots), capacity_(capacity), above_(pieces) {}
+    // Slots for the sweep of `problem`, keeping its number of pieces.
+    Row(double* slots, std::int64_t capacity, const Problem& problem) noexcept
+        : slots_(slots),
+          capacity_(capacity),
+          // Certain variables drop out only where every p is in [0, 1].
+          values_(problem.certain_variables_drop_out ? RowValues::unit_interval : RowValues::any),
+          above_(problem.pieces) {}
 
     // Count 1 on the needed points: the leaf (arithmetic.h), its middle on
     // the row points of the thresholds [0, top_class) (kRowDirection).
@@ -88,6 +95,7 @@ private:
 
     double* slots_;
     std::int64_t capacity_;
+    RowValues values_;
     std::int64_t origin_ = 0;
     std::int64_t needed_ = 0;
     std::int64_t points_computed_ = 0;

@@ -6,14 +6,17 @@
 #include "arithmetic.h"
 #include "kernels.h"
 
+#include <cassert>
+
 #if defined(TARNWICK_X86)
 #include <immintrin.h>
 #endif
 
 // The kernels of every instruction set over one scalar loop: whole blocks
 // of two vectors, then one vector where a vector's worth of points is left,
-// then the last few points one by one (handing them to a narrower set's
-// kernel costs more in its call and set-up than it computes). The row is
+// then the last few points one by one, or as one masked vector where the
+// set has masks (handing them to a narrower set's kernel costs more in its
+// call and set-up than it computes). The row is
 // walked in its safe direction, point i of the walk at first + Direction*i
 // and its present operand Direction*distance further along, not yet written.
 
@@ -27,6 +30,13 @@ void combine_points(double q, double* first, std::ptrdiff_t count, std::ptrdiff_
         double* const point = first + Direction * i;
         *point = combine(q, *point, point[Direction * distance]);
     }
+}
+
+// The points after a kernel's last whole vector, where its set has no
+// masked vectors.
+template <int Direction>
+void combine_last_points(RowValues, double q, double* first, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+    combine_points<Direction>(q, first, count, distance);
 }
 
 #if defined(TARNWICK_X86)
@@ -77,46 +87,108 @@ TARNWICK_AVX2 bool any_nan(Vector a, Vector b) noexcept {
 
 }  // namespace avx2
 
+// AVX-512F, where the CPU has it; internal linkage as for AVX2. Its fused
+// multiply-add is kept out by the build's -ffp-contract=off.
+namespace avx512 {
+
+#define TARNWICK_AVX512 TARNWICK_TARGET("avx512f")
+#define TARNWICK_KERNEL TARNWICK_AVX512
+using Vector = __m512d;
+constexpr std::ptrdiff_t kLanes = 8;
+
+TARNWICK_AVX512 Vector broadcast(double d) noexcept { return _mm512_set1_pd(d); }
+TARNWICK_AVX512 Vector load(const double* at) noexcept { return _mm512_loadu_pd(at); }
+TARNWICK_AVX512 void store(double* at, Vector v) noexcept { _mm512_storeu_pd(at, v); }
+TARNWICK_AVX512 Vector times(Vector a, Vector b) noexcept { return _mm512_mul_pd(a, b); }
+TARNWICK_AVX512 Vector plus(Vector a, Vector b) noexcept { return _mm512_add_pd(a, b); }
+TARNWICK_AVX512 bool any_nan(Vector a, Vector b) noexcept {
+    return (_mm512_cmp_pd_mask(a, a, _CMP_UNORD_Q) | _mm512_cmp_pd_mask(b, b, _CMP_UNORD_Q)) != 0;
+}
+
+// The last count < kLanes points as one vector, only their lanes loaded,
+// computed and stored: a masked-off lane reads nothing, computes nothing and
+// raises nothing, and the others compute what a block's lanes do, on
+// operands all loaded before the store.
+template <int Direction>
+TARNWICK_AVX512 void combine_last_points(RowValues values, double q, double* first, std::ptrdiff_t count,
+                                         std::ptrdiff_t distance) noexcept {
+    assert(count >= 0 && count < kLanes);
+    if (count == 0) return;
+    const auto lanes = static_cast<__mmask8>((1u << count) - 1);
+    double* const lowest = Direction > 0 ? first : first - (count - 1);
+    const Vector absent = _mm512_maskz_loadu_pd(lanes, lowest);
+    const Vector present = _mm512_maskz_loadu_pd(lanes, lowest + Direction * distance);
+    const Vector value = _mm512_maskz_add_pd(lanes, _mm512_maskz_mul_pd(lanes, broadcast(1 - q), absent),
+                                             _mm512_maskz_mul_pd(lanes, broadcast(q), present));
+    if (values == RowValues::unit_interval || _mm512_mask_cmp_pd_mask(lanes, value, value, _CMP_UNORD_Q) == 0) {
+        _mm512_mask_storeu_pd(lowest, lanes, value);
+    } else {
+        combine_points<Direction>(q, first, count, distance);
+    }
+}
+
+#include "row_in_place_lanes.inc"
+
+#undef TARNWICK_KERNEL
+
+}  // namespace avx512
+
 #endif
 
 }  // namespace
 
-void scalar_combine_downward(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+void scalar_combine_downward(RowValues, double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
     combine_points<-1>(q, top, count, distance);
 }
 
-void scalar_combine_upward(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+void scalar_combine_upward(RowValues, double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
     combine_points<+1>(q, bottom, count, distance);
 }
 
 #if defined(TARNWICK_X86)
 
-void sse2_combine_downward(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
-    sse2::combine_row<-1>(q, top, count, distance);
+void sse2_combine_downward(RowValues values, double q, double* top, std::ptrdiff_t count,
+                        std::ptrdiff_t distance) noexcept {
+    sse2::combine_row<-1>(values, q, top, count, distance);
 }
 
-void sse2_combine_upward(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
-    sse2::combine_row<+1>(q, bottom, count, distance);
+void sse2_combine_upward(RowValues values, double q, double* bottom, std::ptrdiff_t count,
+                        std::ptrdiff_t distance) noexcept {
+    sse2::combine_row<+1>(values, q, bottom, count, distance);
 }
 
-// The AVX2 entries carry the set's target, so that its blocks compile into
+// The AVX2 and AVX-512 entries carry their set's target, so that its blocks compile into
 // them instead of being called from baseline code.
-TARNWICK_AVX2 void avx2_combine_downward(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
-    avx2::combine_row<-1>(q, top, count, distance);
+TARNWICK_AVX2 void avx2_combine_downward(RowValues values, double q, double* top, std::ptrdiff_t count,
+                        std::ptrdiff_t distance) noexcept {
+    avx2::combine_row<-1>(values, q, top, count, distance);
 }
 
-TARNWICK_AVX2 void avx2_combine_upward(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
-    avx2::combine_row<+1>(q, bottom, count, distance);
+TARNWICK_AVX2 void avx2_combine_upward(RowValues values, double q, double* bottom, std::ptrdiff_t count,
+                        std::ptrdiff_t distance) noexcept {
+    avx2::combine_row<+1>(values, q, bottom, count, distance);
+}
+
+TARNWICK_AVX512 void avx512f_combine_downward(RowValues values, double q, double* top, std::ptrdiff_t count,
+                           std::ptrdiff_t distance) noexcept {
+    avx512::combine_row<-1>(values, q, top, count, distance);
+}
+
+TARNWICK_AVX512 void avx512f_combine_upward(RowValues values, double q, double* bottom, std::ptrdiff_t count,
+                           std::ptrdiff_t distance) noexcept {
+    avx512::combine_row<+1>(values, q, bottom, count, distance);
 }
 
 #endif
 
-void combine_downward_in_place(double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
-    kernels().combine_downward(q, top, count, distance);
+void combine_downward_in_place(RowValues values, double q, double* top, std::ptrdiff_t count,
+                               std::ptrdiff_t distance) noexcept {
+    kernels().combine_downward(values, q, top, count, distance);
 }
 
-void combine_upward_in_place(double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
-    kernels().combine_upward(q, bottom, count, distance);
+void combine_upward_in_place(RowValues values, double q, double* bottom, std::ptrdiff_t count,
+                             std::ptrdiff_t distance) noexcept {
+    kernels().combine_upward(values, q, bottom, count, distance);
 }
 
 }  // namespace tarnwick::TARNWICK_ENGINE

@@ -435,7 +435,7 @@ TEST(Lattice, SweepsARangeOfRootsAsOneCallPerRootWould) {
             ASSERT_TRUE(engine::lattice::place_weights(n, r.p.data(), r.w.data(), false, pieces, problem)) << r.name;
             engine::lattice::set_roots(problem, r.first, r.last);
             std::vector<double> slots(static_cast<std::size_t>(engine::lattice::points_for_roots(problem)));
-            engine::lattice::Row row(slots.data(), static_cast<std::int64_t>(slots.size()), pieces);
+            engine::lattice::Row row(slots.data(), static_cast<std::int64_t>(slots.size()), problem);
             engine::lattice::sweep_roots(problem, row);
             for (std::int64_t u = r.first; u <= r.last; ++u) {
                 const double x = engine::lattice::lattice_point(u, problem.grid);

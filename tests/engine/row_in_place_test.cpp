@@ -15,15 +15,17 @@
 namespace tarnwick::test {
 namespace {
 
-// Values where the pairs and quads must fall back, and where rounding is
-// delicate: NaNs with payloads (one signalling), infinities, zeros of both
-// signs, subnormals, values just below 1.
-std::vector<double> row_of(std::size_t size, std::mt19937_64& rng) {
-    const double specials[] = {from_bits(0x7ff8'0000'0000'0bad), from_bits(0x7ff0'0000'0000'0042),
-                               std::numeric_limits<double>::infinity(), -0.0, 0.0, 0x1p-1074, 0x1.fffffffffffffp-1};
+// Values where the blocks must fall back, and where rounding is delicate:
+// NaNs with payloads (one signalling), infinities, zeros of both signs,
+// subnormals, values just below 1; for rows in the unit interval only the
+// last four, and 1.
+std::vector<double> row_of(engine::RowValues values, std::size_t size, std::mt19937_64& rng) {
+    const double specials[] = {-0.0, 0.0, 0x1p-1074, 0x1.fffffffffffffp-1, 1.0, from_bits(0x7ff8'0000'0000'0bad),
+                               from_bits(0x7ff0'0000'0000'0042), std::numeric_limits<double>::infinity()};
+    const std::size_t kinds = values == engine::RowValues::any ? 8 : 5;
     std::uniform_real_distribution<double> unit(0, 1);
     std::vector<double> row(size);
-    for (double& v : row) v = rng() % 16 == 0 ? specials[rng() % 7] : unit(rng);
+    for (double& v : row) v = rng() % 16 == 0 ? specials[rng() % kinds] : unit(rng);
     return row;
 }
 
@@ -36,20 +38,22 @@ class RowInPlace : public EveryKernelTable {};
 
 TEST_P(RowInPlace, IsTheNodeOverTheOldRowInEitherDirection) {
     std::mt19937_64 rng(81);
-    const double qs[] = {0.3, 0.5, 1.0, 0.0, -0.25, 1.5, from_bits(0x7ff8'0000'0000'0777)};
-    for (int trial = 0; trial < 400; ++trial) {
+    // The first five are in [0, 1].
+    const double qs[] = {0.3, 0.5, 1.0, 0.0, -0.0, -0.25, 1.5, from_bits(0x7ff8'0000'0000'0777)};
+    for (int trial = 0; trial < 800; ++trial) {
+        const auto values = trial % 2 == 0 ? engine::RowValues::any : engine::RowValues::unit_interval;
         const auto count = static_cast<std::ptrdiff_t>(rng() % 40);
         const auto distance = static_cast<std::ptrdiff_t>(rng() % 10);
-        const double q = qs[rng() % 7];
-        const std::vector<double> old = row_of(static_cast<std::size_t>(count + distance + 1), rng);
+        const double q = qs[rng() % (values == engine::RowValues::any ? 8 : 5)];
+        const std::vector<double> old = row_of(values, static_cast<std::size_t>(count + distance + 1), rng);
         for (bool downward : {true, false}) {
             std::vector<double> row = old;
             // Downward the points are [distance, distance + count), read
             // against distance lower; upward [0, count), against distance higher.
             if (downward) {
-                kernels().combine_downward(q, row.data() + distance + count - 1, count, distance);
+                kernels().combine_downward(values, q, row.data() + distance + count - 1, count, distance);
             } else {
-                kernels().combine_upward(q, row.data(), count, distance);
+                kernels().combine_upward(values, q, row.data(), count, distance);
             }
             for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(row.size()); ++i) {
                 const bool updated = downward ? i >= distance && i < distance + count : i < count;
@@ -57,7 +61,8 @@ TEST_P(RowInPlace, IsTheNodeOverTheOldRowInEitherDirection) {
                 const double expected =
                     !updated ? old[at] : node(q, old[at], old[static_cast<std::size_t>(downward ? i - distance : i + distance)]);
                 EXPECT_TRUE(same_bits(row[at], expected))
-                    << (downward ? "downward" : "upward") << " count " << count << " distance " << distance << " q "
+                    << (downward ? "downward" : "upward") << (values == engine::RowValues::any ? "" : ", unit interval")
+                    << " count " << count << " distance " << distance << " q "
                     << hex(q) << " point " << i;
             }
         }
