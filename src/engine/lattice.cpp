@@ -142,22 +142,33 @@ private:
     double result_ = 0;
 };
 
-// The rest of `sweep` in `capacity` slots of this frame, released when it
-// returns.
-TARNWICK_NOINLINE bool continue_in_grown_row(Sweep& sweep, Row& row, std::int64_t capacity) noexcept {
-    auto* const slots = static_cast<double*>(TARNWICK_STACK_ALLOCATE(static_cast<std::size_t>(capacity) * sizeof(double)));
-    row.move_to(slots, capacity);
-    return sweep.run();
-}
-
 // Twice the points a row was found to need, within the largest row.
 std::int64_t grown_capacity(std::int64_t points_needed) noexcept {
     return std::min(kLatticeMaxPoints, 2 * points_needed);
 }
 
+// The rest of `sweep` in `capacity` slots of this frame, released when it
+// returns, the grown rows of the frames below holding `held` slots. A row
+// it outgrows too moves on into a frame above, while all the grown rows
+// together fit in kLatticeMaxPoints; false when they would not. Each row
+// holds at least twice its predecessor's slots (it is twice what the
+// predecessor could not hold), so the rows held sum to less than twice the
+// last, which is twice a width the window reached: at most 4 slots a point
+// of the widest window.
+TARNWICK_NOINLINE bool continue_in_grown_row(Sweep& sweep, Row& row, std::int64_t capacity,
+                                             std::int64_t held) noexcept {
+    assert(held + capacity <= kLatticeMaxPoints);
+    auto* const slots = static_cast<double*>(TARNWICK_STACK_ALLOCATE(static_cast<std::size_t>(capacity) * sizeof(double)));
+    row.move_to(slots, capacity);
+    if (sweep.run()) return true;
+    const std::int64_t next = 2 * row.points_needed();
+    assert(next > 2 * capacity);
+    return held + capacity + next <= kLatticeMaxPoints && continue_in_grown_row(sweep, row, next, held + capacity);
+}
+
 // A sweep in the fixed row of this frame that, past kLatticeGrowsAbove
-// variables, continues once in a grown row; false, with the points it
-// would have needed, when it outgrows that too.
+// variables, continues in grown rows; false, with the points it would have
+// needed, when they would pass kLatticeMaxPoints.
 TARNWICK_NOINLINE bool sweep_from_fixed_row(const Problem& problem, double& result, std::int64_t& points_needed,
                                             LatticeWork& work) noexcept {
     double slots[kLatticeFixedPoints];
@@ -165,7 +176,7 @@ TARNWICK_NOINLINE bool sweep_from_fixed_row(const Problem& problem, double& resu
     Sweep sweep(problem, row);
     bool done = sweep.run();
     if (!done && problem.n > kLatticeGrowsAbove && row.points_needed() <= kLatticeMaxPoints) {
-        done = continue_in_grown_row(sweep, row, grown_capacity(row.points_needed()));
+        done = continue_in_grown_row(sweep, row, grown_capacity(row.points_needed()), 0);
     }
     work.points += row.points_computed();
     if (done) result = sweep.result();
@@ -189,14 +200,15 @@ TARNWICK_NOINLINE bool sweep_in_grown_row(const Problem& problem, std::int64_t c
 
 }  // namespace
 
-// A sweep that outgrows the fixed row moves its row, once, to one of twice
-// the width it was found to need, in a frame of its own beside the fixed
-// one. A sweep that outgrows that row too is given up and restarted in one
-// of twice the width it then needed, the fixed frame released, so the stack
-// holds the fixed row and at most one grown row, at most 16 bytes per point
-// of the widest window; the sweeps given up cost at most as much again as
-// the last (a window past the fixed row grows with the count, so a sweep in
-// half the slots stops sooner than the next).
+// A sweep that outgrows the fixed row moves its row to one of twice the
+// width it was found to need, in a frame of its own beside the fixed one,
+// and on to a row of twice its need again each time it outgrows one, while
+// the grown rows together fit in kLatticeMaxPoints: at most 32 bytes per
+// point of the widest window (continue_in_grown_row). A sweep whose rows
+// would not fit is given up and restarted in one row of twice the width it
+// then needed, the frames released: 16 bytes per point. The sweeps given up
+// cost at most as much again as the last (a window past the fixed row grows
+// with the count, so a sweep in half the slots stops sooner than the next).
 bool evaluate_on_lattice_with_pieces(int pieces, int n, double x, const double* p, const double* w,
                                      double& result, LatticeWork& work) noexcept {
     assert(n >= 2 && std::isfinite(x) && pieces >= 1 && pieces <= kLatticeMaxPieces);

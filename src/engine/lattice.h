@@ -21,10 +21,10 @@ namespace tarnwick::TARNWICK_ENGINE {
 // The row every call that reaches the programme holds on its stack: 3072
 // lattice points, 24 KiB. A call with more than kLatticeGrowsAbove
 // variables whose live window is wider moves to a row of twice the width it
-// was found to need (at most 16 bytes a point of the widest window), up to
-// kLatticeMaxPoints (4 MiB); a call that needs more is declined, and so is a
-// call with at most kLatticeGrowsAbove variables that needs more than the
-// fixed row.
+// was found to need, and on as its window grows (at most 32 bytes a point of
+// the widest window), up to kLatticeMaxPoints (4 MiB) in all; a call that
+// needs more is declined, and so is a call with at most kLatticeGrowsAbove
+// variables that needs more than the fixed row.
 inline constexpr std::int64_t kLatticeFixedPoints = 3072;
 inline constexpr std::int64_t kLatticeMaxPoints = std::int64_t{1} << 19;
 inline constexpr int kLatticeGrowsAbove = 24;

@@ -494,8 +494,9 @@ TEST(StackBudget, AtMost256KiBForEveryOtherCall) {
     }
 }
 
-// Past the budget, a lattice row grown to a live window of W points costs at
-// most 16 W bytes, and a walk at most kWalkLevelBytes a level above
+// Past the budget, lattice rows grown to a live window of W points cost at
+// most 16 W bytes when grown once, 32 W when grown in stages, and a walk at
+// most kWalkLevelBytes a level above
 // kWalkLevelsInBudget, up to its deepest; a call one level deeper takes
 // step rows, within their 4 MiB.
 constexpr int kDeepestWalk = 1 << 13;
@@ -509,6 +510,9 @@ TEST(StackBudget, GrownRowsAndDeepWalksTakeStackAtTheirRates) {
     const WideLatticeWindow window(kSmallCount + 3, kWidth);
     const Inputs wide{"lattice window of 40000 points", kSmallCount + 3, window.x, window.p, window.w};
     EXPECT_LE(stack_used_by(stack, wide), kCallBudget + 16 * static_cast<std::size_t>(kWidth));
+    const WideningLatticeWindow widening(kSmallCount + 3);
+    const Inputs staged{"lattice window widening twice", kSmallCount + 3, widening.x, widening.p, widening.w};
+    EXPECT_LE(stack_used_by(stack, staged), kCallBudget + 32 * static_cast<std::size_t>(WideningLatticeWindow::kWidest));
     // The table holds 11 of the first 14 variables: the walk is `above` + 3 deep.
     for (int deep : {3000, kDeepestWalk}) {
         const Inputs in = deep_walk(deep - 3);

@@ -402,6 +402,27 @@ TEST(Lattice, HoldsTheFixedRowUpToItsWidthAndGrowsOnlyAboveTheCountThatMayGrow) 
     }
 }
 
+// A window that outgrows the row it grew into moves on to a wider one: the
+// recursion's bits, every count computed once (as many points as one sweep
+// in a row wide enough from the start), no sweep started again.
+TEST(Lattice, MovesOnToAWiderRowEachTimeItsWindowOutgrowsOne) {
+    const int n = engine::kLatticeGrowsAbove + 3;
+    const WideningLatticeWindow c(n);
+    double value = 0;
+    engine::LatticeWork work;
+    ASSERT_TRUE(run_with_stack(8u << 20, [&] {
+        ASSERT_TRUE(engine::evaluate_on_lattice_with_pieces(engine::kLatticeMaxPieces, n, c.x, c.p.data(), c.w.data(),
+                                                            value, work));
+    }));
+    EXPECT_TRUE(same_bits(value, MemoisedRecursion(c.p, c.w)(c.x))) << hex(value);
+    engine::lattice::Problem problem;
+    ASSERT_TRUE(engine::lattice::place_on_lattice(n, c.x, c.p.data(), c.w.data(), engine::kLatticeMaxPieces, problem));
+    std::vector<double> slots(2 * WideningLatticeWindow::kWidest);
+    engine::lattice::Row row(slots.data(), static_cast<std::int64_t>(slots.size()), problem);
+    engine::lattice::sweep_roots(problem, row);
+    EXPECT_EQ(work.points, row.points_computed());
+}
+
 // One sweep over a range of roots leaves at each the value a call at that
 // root gives: roots below the support and above it (where the needed points
 // run past the structural window), weights of either sign, certain
