@@ -108,14 +108,17 @@ TARNWICK_AVX512 bool any_nan(Vector a, Vector b) noexcept {
 // The last count < kLanes points as one vector, only their lanes loaded,
 // computed and stored: a masked-off lane reads nothing, computes nothing and
 // raises nothing, and the others compute what a block's lanes do, on
-// operands all loaded before the store.
+// operands all loaded before the store. The masked-off lanes lie further
+// along the walk, away from the points just stored, whose stores a load
+// overlapping them would wait for.
 template <int Direction>
 TARNWICK_AVX512 void combine_last_points(RowValues values, double q, double* first, std::ptrdiff_t count,
                                          std::ptrdiff_t distance) noexcept {
     assert(count >= 0 && count < kLanes);
     if (count == 0) return;
-    const auto lanes = static_cast<__mmask8>((1u << count) - 1);
-    double* const lowest = Direction > 0 ? first : first - (count - 1);
+    const unsigned points = (1u << count) - 1;
+    const auto lanes = static_cast<__mmask8>(Direction > 0 ? points : points << (kLanes - count));
+    double* const lowest = Direction > 0 ? first : first - (kLanes - 1);
     const Vector absent = _mm512_maskz_loadu_pd(lanes, lowest);
     const Vector present = _mm512_maskz_loadu_pd(lanes, lowest + Direction * distance);
     const Vector value = _mm512_maskz_add_pd(lanes, _mm512_maskz_mul_pd(lanes, broadcast(1 - q), absent),
