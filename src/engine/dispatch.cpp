@@ -190,10 +190,16 @@ double with_weights_not_finite(int n, double x, const double* p, const double* w
 // so that the frames stay few.
 constexpr int kMostSplits = 64;
 
+// The partial sums of magnitudes never decrease (rounding is monotone), so
+// the first that reaches the top's magnitude decides, as the whole sum would.
 bool top_outweighs_the_rest(int n, const double* w) noexcept {
+    const double top = std::fabs(w[n - 1]);
     double rest = 0;
-    for (int j = 0; j < n - 1; ++j) rest += std::fabs(w[j]);
-    return std::fabs(w[n - 1]) > rest;
+    for (int j = 0; j < n - 1; ++j) {
+        rest += std::fabs(w[j]);
+        if (rest >= top) return false;
+    }
+    return top > rest;
 }
 
 double choose_and_evaluate(int n, double x, const double* p, const double* w, int splits_left) noexcept;

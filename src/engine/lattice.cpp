@@ -3,6 +3,7 @@
 
 #include "lattice.h"
 
+#include "bit_operations.h"
 #include "lattice_coordinates.h"
 #include "lattice_roots.h"
 #include "lattice_row.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 // The sweep. V_1 is the leaf; for k >= 2, with q = p[k-1] and v the lattice
 // coordinate of w[k-1],
@@ -114,7 +116,7 @@ private:
         }
         const lattice::Certainty certainty = lattice::certainty(problem_, q);
         if (certainty == lattice::Certainty::absent) return true;
-        const std::int64_t v = lattice::row_point(lattice::known_coordinate(w, problem_.grid));
+        const std::int64_t v = row_point_of(w);
         if (certainty == lattice::Certainty::present) {
             first_centre_ += v;
             last_centre_ += v;
@@ -131,8 +133,22 @@ private:
         return true;
     }
 
+    // The row point of weight w, decoded again only when its bits differ
+    // from the last weight's (weights repeat: all ones, a few integers).
+    std::int64_t row_point_of(double w) noexcept {
+        const std::uint64_t bits = bits_of(w);
+        if (bits != last_weight_bits_) {
+            last_weight_bits_ = bits;
+            last_row_point_ = lattice::row_point(lattice::known_coordinate(w, problem_.grid));
+        }
+        return last_row_point_;
+    }
+
     const Problem& problem_;
     Row& row_;
+    // Initially the bits of no finite weight.
+    std::uint64_t last_weight_bits_ = bits_of(std::numeric_limits<double>::infinity());
+    std::int64_t last_row_point_ = 0;
     std::int64_t positive_above_, negative_above_;
     // The roots less the certainly present weights above the count: the
     // centres of N_k's ends.

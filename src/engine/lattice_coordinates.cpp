@@ -56,7 +56,7 @@ int include_in_grid(int grid, double d) noexcept {
 int weights_grid(int n, const double* w, bool leaf_on_grid) noexcept {
     int grid = leaf_on_grid ? include_in_grid(1024, w[0]) : 1024;
     for (int j = 1; j < n; ++j) {
-        if (std::isfinite(w[j])) grid = include_in_grid(grid, w[j]);
+        if (std::isfinite(w[j]) && (j == 1 || !same_bits(w[j], w[j - 1]))) grid = include_in_grid(grid, w[j]);
     }
     return grid;
 }
@@ -66,20 +66,20 @@ bool place_on_grid(int n, const double* p, const double* w, int grid, int pieces
     problem = {n, p, w, grid == 1024 ? 0 : grid, 0, 0, 0, 0, 0, 0, 0, pieces, certain_variables_drop_out(n, p), false};
     if (!std::isfinite(w[0]) || problem.grid > 970) return false;
     std::int64_t magnitude = 0;
+    std::int64_t u = 0;  // the coordinate of w[j], kept while the weights repeat
     for (int j = 1; j < n; ++j) {
         if (!std::isfinite(w[j])) {
             problem.weights_not_finite = true;
             continue;
         }
-        std::int64_t u;
-        if (!coordinate(w[j], problem.grid, u)) return false;
+        if ((j == 1 || !same_bits(w[j], w[j - 1])) && !coordinate(w[j], problem.grid, u)) return false;
         magnitude += u < 0 ? -u : u;
         if (magnitude > kTwoTo53) return false;
-        u = row_point(u);
+        const std::int64_t point = row_point(u);
         switch (certainty(problem, p[j])) {
             case Certainty::absent: break;
-            case Certainty::present: problem.present_above += u; break;
-            case Certainty::uncertain: (u > 0 ? problem.positive_above : problem.negative_above) += u; break;
+            case Certainty::present: problem.present_above += point; break;
+            case Certainty::uncertain: (point > 0 ? problem.positive_above : problem.negative_above) += point; break;
         }
     }
     problem.magnitude = magnitude;

@@ -66,6 +66,11 @@ public:
     // pieces: within the buffer while count <= kCapacity.
     void step(double q, std::int64_t v, std::int64_t from) noexcept {
         assert(count_ <= kCapacity && from >= start_[0] && from - v >= start_[0]);
+        if (count_ == 1) {  // one piece, whose every point reads it twice
+            start_[0] = from;
+            value_[0] = combine(q, value_[0], value_[0]);
+            return;
+        }
         Buffer& merged = start_ == buffers_[0].start ? buffers_[1] : buffers_[0];
         int absent = 0, present = 0;
         while (absent + 1 < count_ && start_[absent + 1] <= from) ++absent;
