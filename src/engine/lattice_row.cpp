@@ -142,7 +142,7 @@ inline void Row::descend(const Range& old, const Range& next, double q, std::int
     for (std::int64_t u = std::max(old.hi + 1, next.lo); u <= next.hi; ++u) at(u) = above_.at(u);
     const std::int64_t inner_lo = std::max(next.lo, old.lo + v);
     if (next.hi >= inner_lo) {
-        combine_downward_in_place(values_, q, &at(next.hi), static_cast<std::ptrdiff_t>(next.hi - inner_lo + 1),
+        kernels_.combine_downward(values_, q, &at(next.hi), static_cast<std::ptrdiff_t>(next.hi - inner_lo + 1),
                                   static_cast<std::ptrdiff_t>(v));
     }
     for (std::int64_t u = std::min(inner_lo - 1, next.hi); u >= next.lo; --u) at(u) = combine(q, at(u), below_);
@@ -157,7 +157,7 @@ inline void Row::ascend(const Range& old, const Range& next, double q, std::int6
     for (std::int64_t u = next.lo; u < old.lo && u <= next.hi; ++u) at(u) = below_;
     const std::int64_t inner_hi = std::min(next.hi, old.hi + v);
     if (inner_hi >= next.lo) {
-        combine_upward_in_place(values_, q, &at(next.lo), static_cast<std::ptrdiff_t>(inner_hi - next.lo + 1),
+        kernels_.combine_upward(values_, q, &at(next.lo), static_cast<std::ptrdiff_t>(inner_hi - next.lo + 1),
                                 static_cast<std::ptrdiff_t>(-v));
     }
     for (std::int64_t u = std::max(inner_hi + 1, next.lo); u <= next.hi; ++u) {

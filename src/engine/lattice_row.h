@@ -4,6 +4,7 @@
 
 #include "lattice_coordinates.h"
 #include "lattice_pieces.h"
+#include "kernels.h"
 #include "row_in_place.h"
 #include "tail.h"
 
@@ -29,6 +30,7 @@ public:
           capacity_(capacity),
           // Certain variables drop out only where every p is in [0, 1].
           values_(problem.certain_variables_drop_out ? RowValues::unit_interval : RowValues::any),
+          kernels_(kernels()),
           above_(problem.pieces) {}
 
     // Count 1 on the needed points: the leaf (arithmetic.h), its middle on
@@ -96,6 +98,7 @@ private:
     double* slots_;
     std::int64_t capacity_;
     RowValues values_;
+    const KernelTable& kernels_;
     std::int64_t origin_ = 0;
     std::int64_t needed_ = 0;
     std::int64_t points_computed_ = 0;

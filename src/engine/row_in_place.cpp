@@ -184,14 +184,4 @@ TARNWICK_AVX512 void avx512f_combine_upward(RowValues values, double q, double* 
 
 #endif
 
-void combine_downward_in_place(RowValues values, double q, double* top, std::ptrdiff_t count,
-                               std::ptrdiff_t distance) noexcept {
-    kernels().combine_downward(values, q, top, count, distance);
-}
-
-void combine_upward_in_place(RowValues values, double q, double* bottom, std::ptrdiff_t count,
-                             std::ptrdiff_t distance) noexcept {
-    kernels().combine_upward(values, q, bottom, count, distance);
-}
-
 }  // namespace tarnwick::TARNWICK_ENGINE

@@ -7,8 +7,6 @@
 
 #include "tail.h"
 
-#include <cstddef>
-
 namespace tarnwick::TARNWICK_ENGINE {
 
 // What a row's operands may be. With q and every operand in [0, 1], both
@@ -17,14 +15,12 @@ namespace tarnwick::TARNWICK_ENGINE {
 // recursion is in [0, 1] where every p is (certain_variables.h).
 enum class RowValues { any, unit_interval };
 
-// top[-i] = combine(q, top[-i], top[-i - distance]) for i in [0, count), with
-// distance >= 0: from the top down, so the lower operand is still old.
-void combine_downward_in_place(RowValues values, double q, double* top, std::ptrdiff_t count,
-                               std::ptrdiff_t distance) noexcept;
-
-// bottom[i] = combine(q, bottom[i], bottom[i + distance]) for i in [0, count),
-// with distance >= 0: from the bottom up.
-void combine_upward_in_place(RowValues values, double q, double* bottom, std::ptrdiff_t count,
-                             std::ptrdiff_t distance) noexcept;
+// The kernel table's row entries (kernels.h), for distance >= 0:
+//   combine_downward(values, q, top, count, distance):
+//     top[-i] = combine(q, top[-i], top[-i - distance]) for i in [0, count),
+//     from the top down, so the lower operand is still old;
+//   combine_upward(values, q, bottom, count, distance):
+//     bottom[i] = combine(q, bottom[i], bottom[i + distance]) for i in
+//     [0, count), from the bottom up.
 
 }  // namespace tarnwick::TARNWICK_ENGINE
