@@ -52,9 +52,11 @@ Range clamp_to_needed(std::int64_t a, std::int64_t b, const Range& needed) noexc
 constexpr double kBandFloor = 1 - 0x1p-52;
 
 // A piece below the band that covers fewer points than this goes back into
-// the segment: its points then cost less than carrying it would. The band's
-// values stay pieces whatever their length, or settle would take them back
-// at once. Which values are pieces changes no bit.
+// the segment: its points then cost less than carrying it would. For the
+// same reason the band's values stay in the segment, until the first piece
+// is made of them, while they span fewer points; pieces made of them stay
+// pieces whatever their length, or settle would take them back at once.
+// Which values are pieces changes no bit.
 constexpr std::int64_t kShortPiece = 256;
 
 }  // namespace
@@ -165,6 +167,15 @@ inline void Row::ascend(const Range& old, const Range& next, double q, std::int6
     }
 }
 
+// Whether the segment's top `points` values all lie in the band.
+bool Row::band_spans(std::int64_t points) const noexcept {
+    if (segment_.hi - segment_.lo + 1 < points) return false;
+    for (std::int64_t u = segment_.hi; u > segment_.hi - points; --u) {
+        if (!(slots_[u - origin_] >= kBandFloor)) return false;
+    }
+    return true;
+}
+
 bool Row::lowest_piece_is_short_and_below_the_band() const noexcept {
     return above_.count() > 1 && !(above_.lowest_value() >= kBandFloor) &&
            above_.lowest_end() - above_.lowest_start() < kShortPiece;
@@ -182,7 +193,8 @@ bool Row::combine_with(double q, double present, const Range& needed) noexcept {
 // lowest written out into the segment), the lowest starting just above the
 // segment. Then the segment's bottom values that equal the value below join
 // it, and its top values join the pieces while they equal the lowest piece
-// or lie in the band from kBandFloor up.
+// or lie in the band from kBandFloor up (the first band piece only once the
+// band spans kShortPiece points).
 bool Row::settle(const Range& needed) noexcept {
     settled_ = false;
     above_.drop_above(needed.hi);
@@ -199,7 +211,7 @@ bool Row::settle(const Range& needed) noexcept {
         const double top = at(segment_.hi);
         if (same_bits(top, above_.lowest_value())) {
             above_.extend_down_to(segment_.hi);
-        } else if (top >= kBandFloor && !above_.full()) {
+        } else if (top >= kBandFloor && !above_.full() && (above_.count() > 1 || band_spans(kShortPiece))) {
             above_.push_lowest(segment_.hi, top);
         } else {
             break;

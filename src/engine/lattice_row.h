@@ -91,6 +91,7 @@ private:
     void descend(const Range& old, const Range& next, double q, std::int64_t v) noexcept;
     void ascend(const Range& old, const Range& next, double q, std::int64_t v) noexcept;
     bool lowest_piece_is_short_and_below_the_band() const noexcept;
+    bool band_spans(std::int64_t points) const noexcept;
     bool in_slots(const Range& range) const noexcept {
         return range.size() == 0 || (range.lo - origin_ >= 0 && range.hi - origin_ < capacity_);
     }
