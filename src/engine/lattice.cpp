@@ -182,14 +182,13 @@ TARNWICK_NOINLINE bool continue_in_grown_row(Sweep& sweep, Row& row, std::int64_
     return held + capacity + next <= kLatticeMaxPoints && continue_in_grown_row(sweep, row, next, held + capacity);
 }
 
-// A sweep in a row of Points slots in this frame that, past
-// kLatticeGrowsAbove variables, continues in grown rows; false, with the
-// points it would have needed, when they would pass kLatticeMaxPoints.
-template <std::int64_t Points>
+// A sweep in the fixed row of this frame that, past kLatticeGrowsAbove
+// variables, continues in grown rows; false, with the points it would have
+// needed, when they would pass kLatticeMaxPoints.
 TARNWICK_NOINLINE bool sweep_from_fixed_row(const Problem& problem, double& result, std::int64_t& points_needed,
                                             LatticeWork& work) noexcept {
-    double slots[static_cast<std::size_t>(Points)];
-    Row row(slots, Points, problem);
+    double slots[kLatticeFixedPoints];
+    Row row(slots, kLatticeFixedPoints, problem);
     Sweep sweep(problem, row);
     bool done = sweep.run();
     if (!done && problem.n > kLatticeGrowsAbove && row.points_needed() <= kLatticeMaxPoints) {
@@ -217,15 +216,14 @@ TARNWICK_NOINLINE bool sweep_in_grown_row(const Problem& problem, std::int64_t c
 
 }  // namespace
 
-// A sweep with more than kLatticeGrowsAbove variables that outgrows its
-// first row moves its row to one of twice the width it was found to need,
-// in a frame of its own beside the first one,
+// A sweep that outgrows the fixed row moves its row to one of twice the
+// width it was found to need, in a frame of its own beside the fixed one,
 // and on to a row of twice its need again each time it outgrows one, while
 // the grown rows together fit in kLatticeMaxPoints: at most 32 bytes per
 // point of the widest window (continue_in_grown_row). A sweep whose rows
 // would not fit is given up and restarted in one row of twice the width it
 // then needed, the frames released: 16 bytes per point. The sweeps given up
-// cost at most as much again as the last (a window past the first row grows
+// cost at most as much again as the last (a window past the fixed row grows
 // with the count, so a sweep in half the slots stops sooner than the next).
 bool evaluate_on_lattice_with_pieces(int pieces, int n, double x, const double* p, const double* w,
                                      double& result, LatticeWork& work) noexcept {
@@ -233,10 +231,7 @@ bool evaluate_on_lattice_with_pieces(int pieces, int n, double x, const double* 
     Problem problem;
     if (!lattice::place_on_lattice(n, x, p, w, pieces, problem)) return false;
     std::int64_t points_needed = 0;
-    const bool first_done = n > kLatticeGrowsAbove
-                                ? sweep_from_fixed_row<kLatticeFirstPoints>(problem, result, points_needed, work)
-                                : sweep_from_fixed_row<kLatticeFixedPoints>(problem, result, points_needed, work);
-    if (first_done) return true;
+    if (sweep_from_fixed_row(problem, result, points_needed, work)) return true;
     if (n <= kLatticeGrowsAbove) return false;
     while (points_needed <= kLatticeMaxPoints) {
         if (sweep_in_grown_row(problem, grown_capacity(points_needed), result, points_needed, work)) return true;

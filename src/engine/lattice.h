@@ -18,23 +18,21 @@
 
 namespace tarnwick::TARNWICK_ENGINE {
 
-// The row a call with at most kLatticeGrowsAbove variables holds on its
-// stack: 3072 lattice points, 24 KiB; a call that needs more is declined. A
-// call with more variables starts in a row of kLatticeFirstPoints (4 KiB)
-// and, where its live window is wider, moves to a row of twice the width it
+// The row every call that reaches the programme holds on its stack: 3072
+// lattice points, 24 KiB. A call with more than kLatticeGrowsAbove
+// variables whose live window is wider moves to a row of twice the width it
 // was found to need, and on as its window grows (at most 32 bytes a point of
 // the widest window), up to kLatticeMaxPoints (4 MiB) in all; a call that
-// needs more is declined. (The first frame stays small because every page
-// of a frame is probed, and pages 4 KiB apart share a set of the cache.)
+// needs more is declined, and so is a call with at most kLatticeGrowsAbove
+// variables that needs more than the fixed row.
 inline constexpr std::int64_t kLatticeFixedPoints = 3072;
-inline constexpr std::int64_t kLatticeFirstPoints = 512;
 inline constexpr std::int64_t kLatticeMaxPoints = std::int64_t{1} << 19;
 inline constexpr int kLatticeGrowsAbove = 24;
 
 // Constant pieces kept above a row's live segment (the band just below 1):
-// with a step's scratch for them, 8 KiB of the first frame; more are
-// written out into the segment.
-inline constexpr int kLatticeMaxPieces = 128;
+// with a step's scratch for them, 32 KiB of the fixed part; more are written
+// out into the segment.
+inline constexpr int kLatticeMaxPieces = 512;
 
 // Sets result and returns true when the inputs lie on a lattice whose live
 // window fits; returns false, having set nothing, otherwise. Needs n >= 2
