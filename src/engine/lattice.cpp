@@ -65,6 +65,7 @@ namespace tarnwick::TARNWICK_ENGINE {
 
 namespace {
 
+using lattice::PieceBuffers;
 using lattice::Problem;
 using lattice::Range;
 using lattice::Row;
@@ -176,19 +177,27 @@ TARNWICK_NOINLINE bool continue_in_grown_row(Sweep& sweep, Row& row, std::int64_
     assert(held + capacity <= kLatticeMaxPoints);
     auto* const slots = static_cast<double*>(TARNWICK_STACK_ALLOCATE(static_cast<std::size_t>(capacity) * sizeof(double)));
     row.move_to(slots, capacity);
+    if (!row.holds_all_pieces()) {
+        auto* const pieces = static_cast<PieceBuffers<kLatticeMaxPieces>*>(
+            TARNWICK_STACK_ALLOCATE(sizeof(PieceBuffers<kLatticeMaxPieces>)));
+        row.move_pieces_to(pieces->storage());
+    }
     if (sweep.run()) return true;
     const std::int64_t next = 2 * row.points_needed();
     assert(next > 2 * capacity);
     return held + capacity + next <= kLatticeMaxPoints && continue_in_grown_row(sweep, row, next, held + capacity);
 }
 
-// A sweep in the fixed row of this frame that, past kLatticeGrowsAbove
-// variables, continues in grown rows; false, with the points it would have
-// needed, when they would pass kLatticeMaxPoints.
-TARNWICK_NOINLINE bool sweep_from_fixed_row(const Problem& problem, double& result, std::int64_t& points_needed,
+// A sweep in a row of Points slots and Pieces pieces in this frame that,
+// past kLatticeGrowsAbove variables, continues in grown rows (with all
+// kLatticeMaxPieces pieces from the first); false, with the points it
+// would have needed, when they would pass kLatticeMaxPoints.
+template <std::int64_t Points, int Pieces>
+TARNWICK_NOINLINE bool sweep_from_first_row(const Problem& problem, double& result, std::int64_t& points_needed,
                                             LatticeWork& work) noexcept {
-    double slots[kLatticeFixedPoints];
-    Row row(slots, kLatticeFixedPoints, problem);
+    double slots[static_cast<std::size_t>(Points)];
+    PieceBuffers<Pieces> pieces;
+    Row row(slots, Points, problem, pieces.storage());
     Sweep sweep(problem, row);
     bool done = sweep.run();
     if (!done && problem.n > kLatticeGrowsAbove && row.points_needed() <= kLatticeMaxPoints) {
@@ -205,7 +214,8 @@ TARNWICK_NOINLINE bool sweep_from_fixed_row(const Problem& problem, double& resu
 TARNWICK_NOINLINE bool sweep_in_grown_row(const Problem& problem, std::int64_t capacity, double& result,
                                           std::int64_t& points_needed, LatticeWork& work) noexcept {
     auto* const slots = static_cast<double*>(TARNWICK_STACK_ALLOCATE(static_cast<std::size_t>(capacity) * sizeof(double)));
-    Row row(slots, capacity, problem);
+    PieceBuffers<kLatticeMaxPieces> pieces;
+    Row row(slots, capacity, problem, pieces.storage());
     Sweep sweep(problem, row);
     const bool done = sweep.run();
     work.points += row.points_computed();
@@ -216,14 +226,16 @@ TARNWICK_NOINLINE bool sweep_in_grown_row(const Problem& problem, std::int64_t c
 
 }  // namespace
 
-// A sweep that outgrows the fixed row moves its row to one of twice the
-// width it was found to need, in a frame of its own beside the fixed one,
+// A sweep with more than kLatticeGrowsAbove variables that outgrows its
+// first row moves its row to one of twice the width it was found to need,
+// in a frame of its own beside the first one (with storage for all the
+// pieces, kept by the first move),
 // and on to a row of twice its need again each time it outgrows one, while
 // the grown rows together fit in kLatticeMaxPoints: at most 32 bytes per
 // point of the widest window (continue_in_grown_row). A sweep whose rows
 // would not fit is given up and restarted in one row of twice the width it
 // then needed, the frames released: 16 bytes per point. The sweeps given up
-// cost at most as much again as the last (a window past the fixed row grows
+// cost at most as much again as the last (a window past the first row grows
 // with the count, so a sweep in half the slots stops sooner than the next).
 bool evaluate_on_lattice_with_pieces(int pieces, int n, double x, const double* p, const double* w,
                                      double& result, LatticeWork& work) noexcept {
@@ -231,7 +243,11 @@ bool evaluate_on_lattice_with_pieces(int pieces, int n, double x, const double* 
     Problem problem;
     if (!lattice::place_on_lattice(n, x, p, w, pieces, problem)) return false;
     std::int64_t points_needed = 0;
-    if (sweep_from_fixed_row(problem, result, points_needed, work)) return true;
+    const bool done_in_first_row =
+        n > kLatticeGrowsAbove
+            ? sweep_from_first_row<kLatticeFirstPoints, kLatticeFirstPieces>(problem, result, points_needed, work)
+            : sweep_from_first_row<kLatticeFixedPoints, kLatticeMaxPieces>(problem, result, points_needed, work);
+    if (done_in_first_row) return true;
     if (n <= kLatticeGrowsAbove) return false;
     while (points_needed <= kLatticeMaxPoints) {
         if (sweep_in_grown_row(problem, grown_capacity(points_needed), result, points_needed, work)) return true;

@@ -17,22 +17,53 @@
 
 namespace tarnwick::TARNWICK_ENGINE::lattice {
 
+// Where a row keeps its pieces: two buffers of 2 * capacity starts and
+// values each, a step merging from the one in use into the other.
+struct PieceStorage {
+    std::int64_t* starts;  // 4 * capacity of them
+    double* values;        // 4 * capacity of them
+    int capacity;
+};
+
+// Storage for `Capacity` pieces in a frame.
+template <int Capacity>
+struct PieceBuffers {
+    std::int64_t starts[4 * static_cast<std::size_t>(Capacity)];
+    double values[4 * static_cast<std::size_t>(Capacity)];
+    PieceStorage storage() noexcept { return {starts, values, Capacity}; }
+};
+
 class PiecesAbove {
 public:
-    // Pieces kept: `capacity` of the kCapacity stored; a step may leave up to
-    // twice as many, of which the row writes the lowest out into its segment.
-    static constexpr int kCapacity = kLatticeMaxPieces;
-    explicit PiecesAbove(int capacity) noexcept : capacity_(capacity) { assert(capacity >= 1 && capacity <= kCapacity); }
-    PiecesAbove(const PiecesAbove&) = delete;  // it points into its own buffers
+    // Pieces kept: at most `wanted` (1 to kLatticeMaxPieces) and what the
+    // storage holds; a step may leave up to twice as many, of which the row
+    // writes the lowest out into its segment.
+    PiecesAbove(int wanted, PieceStorage storage) noexcept : wanted_(wanted) {
+        assert(wanted >= 1 && wanted <= kLatticeMaxPieces);
+        use(storage);
+    }
+    PiecesAbove(const PiecesAbove&) = delete;  // it points into its storage
     PiecesAbove& operator=(const PiecesAbove&) = delete;
     int capacity() const noexcept { return capacity_; }
+    // Whether the storage holds all the pieces wanted.
+    bool holds_all_wanted() const noexcept { return capacity_ == wanted_; }
 
     void reset(std::int64_t from, double value) noexcept {
         count_ = 1;
-        start_ = buffers_[0].start;
-        value_ = buffers_[0].value;
+        start_ = starts_[0];
+        value_ = values_[0];
         start_[0] = from;
         value_[0] = value;
+    }
+
+    // The pieces copied into `storage`, which holds at least as many.
+    void move_to(PieceStorage storage) noexcept {
+        assert(2 * storage.capacity >= count_);
+        std::memcpy(storage.starts, start_, static_cast<std::size_t>(count_) * sizeof(std::int64_t));
+        std::memcpy(storage.values, value_, static_cast<std::size_t>(count_) * sizeof(double));
+        use(storage);
+        start_ = starts_[0];
+        value_ = values_[0];
     }
 
     int count() const noexcept { return count_; }
@@ -63,20 +94,22 @@ public:
     // u - v are both above the segment there). The points ascend, and with
     // them the pieces holding u (absent) and u - v (present). Each start
     // yields at most two points and `from` one, so at most 2 * count - 1
-    // pieces: within the buffer while count <= kCapacity.
+    // pieces: within a buffer while count is within the storage.
     void step(double q, std::int64_t v, std::int64_t from) noexcept {
-        assert(count_ <= kCapacity && from >= start_[0] && from - v >= start_[0]);
+        assert(count_ <= storage_capacity_ && from >= start_[0] && from - v >= start_[0]);
         if (count_ == 1) {  // one piece, whose every point reads it twice
             start_[0] = from;
             value_[0] = combine(q, value_[0], value_[0]);
             return;
         }
-        Buffer& merged = start_ == buffers_[0].start ? buffers_[1] : buffers_[0];
+        const int other = start_ == starts_[0] ? 1 : 0;
+        std::int64_t* const merged_start = starts_[other];
+        double* const merged_value = values_[other];
         int absent = 0, present = 0;
         while (absent + 1 < count_ && start_[absent + 1] <= from) ++absent;
         while (present + 1 < count_ && start_[present + 1] <= from - v) ++present;
-        merged.start[0] = from;
-        merged.value[0] = combine(q, value_[absent], value_[present]);
+        merged_start[0] = from;
+        merged_value[0] = combine(q, value_[absent], value_[present]);
         int pieces = 1;
         for (;;) {
             const std::int64_t own = absent + 1 < count_ ? start_[absent + 1] : kBeyondReach;
@@ -86,15 +119,15 @@ public:
             if (own == b) ++absent;
             if (shifted == b) ++present;
             const double value = combine(q, value_[absent], value_[present]);
-            if (same_bits(value, merged.value[pieces - 1])) continue;
-            assert(pieces < 2 * kCapacity);
-            merged.start[pieces] = b;
-            merged.value[pieces] = value;
+            if (same_bits(value, merged_value[pieces - 1])) continue;
+            assert(pieces < 2 * storage_capacity_);
+            merged_start[pieces] = b;
+            merged_value[pieces] = value;
             ++pieces;
         }
         count_ = pieces;
-        start_ = merged.start;
-        value_ = merged.value;
+        start_ = merged_start;
+        value_ = merged_value;
         assert(ascending());
     }
 
@@ -154,17 +187,24 @@ public:
     }
 
 private:
-    // A step merges from the buffer in use into the other.
-    struct Buffer {
-        std::int64_t start[2 * kCapacity];
-        double value[2 * kCapacity];
-    };
+    void use(PieceStorage storage) noexcept {
+        const std::ptrdiff_t half = 2 * static_cast<std::ptrdiff_t>(storage.capacity);
+        starts_[0] = storage.starts;
+        starts_[1] = storage.starts + half;
+        values_[0] = storage.values;
+        values_[1] = storage.values + half;
+        storage_capacity_ = storage.capacity;
+        capacity_ = std::min(wanted_, storage.capacity);
+    }
 
-    Buffer buffers_[2];
-    std::int64_t* start_ = buffers_[0].start;
-    double* value_ = buffers_[0].value;
+    std::int64_t* starts_[2];
+    double* values_[2];
+    std::int64_t* start_ = nullptr;
+    double* value_ = nullptr;
     int count_ = 0;
-    int capacity_;
+    int wanted_;
+    int storage_capacity_ = 0;
+    int capacity_ = 0;
 };
 
 }  // namespace tarnwick::TARNWICK_ENGINE::lattice

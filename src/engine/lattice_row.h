@@ -24,14 +24,15 @@ struct Range {
 // exact for any input.
 class Row {
 public:
-    // Slots for the sweep of `problem`, keeping its number of pieces.
-    Row(double* slots, std::int64_t capacity, const Problem& problem) noexcept
+    // Slots and piece storage for the sweep of `problem`, keeping its
+    // number of pieces where the storage holds them.
+    Row(double* slots, std::int64_t capacity, const Problem& problem, PieceStorage pieces) noexcept
         : slots_(slots),
           capacity_(capacity),
           // Certain variables drop out only where every p is in [0, 1].
           values_(problem.certain_variables_drop_out ? RowValues::unit_interval : RowValues::any),
           kernels_(kernels()),
-          above_(problem.pieces) {}
+          above_(problem.pieces, pieces) {}
 
     // Count 1 on the needed points: the leaf (arithmetic.h), its middle on
     // the row points of the thresholds [0, top_class) (kRowDirection).
@@ -54,6 +55,11 @@ public:
     // The segment's values copied into `capacity` new slots, which the row
     // uses from then on.
     void move_to(double* slots, std::int64_t capacity) noexcept;
+
+    // Whether the pieces' storage holds all the pieces the problem keeps;
+    // if not, the pieces moved to `pieces`, which does.
+    bool holds_all_pieces() const noexcept { return above_.holds_all_wanted(); }
+    void move_pieces_to(PieceStorage pieces) noexcept { above_.move_to(pieces); }
 
     // V_k(u) = V_{k-1}(u - v) everywhere but below the segment, where the
     // constant stays: the same slots under an origin moved by v.

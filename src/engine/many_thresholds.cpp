@@ -183,7 +183,8 @@ bool own_sweeps_need_the_heap(const lattice::Problem& problem) noexcept {
 // them all, the others evaluated on their own.
 TARNWICK_NOINLINE void evaluate_with_shared_sweep(const lattice::Problem& problem, double* slots, std::ptrdiff_t m,
                                                   const double* x, double* out) noexcept {
-    lattice::Row row(slots, lattice::points_for_roots(problem), problem);
+    lattice::PieceBuffers<kLatticeMaxPieces> pieces;
+    lattice::Row row(slots, lattice::points_for_roots(problem), problem, pieces.storage());
     lattice::sweep_roots(problem, row);
     for (std::ptrdiff_t i = 0; i < m; ++i) {
         std::int64_t u;
@@ -203,7 +204,8 @@ TARNWICK_NOINLINE void evaluate_with_own_sweeps(lattice::Problem problem, double
             continue;
         }
         lattice::set_roots(problem, u, u);
-        lattice::Row row(slots, points, problem);
+        lattice::PieceBuffers<kLatticeMaxPieces> pieces;
+        lattice::Row row(slots, points, problem, pieces.storage());
         lattice::sweep_roots(problem, row);
         out[i] = row.value(lattice::row_point(u));
     }

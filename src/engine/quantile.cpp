@@ -155,7 +155,8 @@ bool support_on_lattice(int n, const double* p, const double* w, lattice::Proble
 
 void quantiles_on_lattice(const lattice::Problem& problem, double* slots, std::ptrdiff_t m, const double* level,
                           double* out) noexcept {
-    lattice::Row row(slots, lattice::points_for_roots(problem), problem);
+    lattice::PieceBuffers<kLatticeMaxPieces> pieces;
+    lattice::Row row(slots, lattice::points_for_roots(problem), problem, pieces.storage());
     lattice::sweep_roots(problem, row);
     for (std::ptrdiff_t i = 0; i < m; ++i) {
         double nan;

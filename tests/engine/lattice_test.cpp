@@ -418,7 +418,8 @@ TEST(Lattice, MovesOnToAWiderRowEachTimeItsWindowOutgrowsOne) {
     engine::lattice::Problem problem;
     ASSERT_TRUE(engine::lattice::place_on_lattice(n, c.x, c.p.data(), c.w.data(), engine::kLatticeMaxPieces, problem));
     std::vector<double> slots(2 * WideningLatticeWindow::kWidest);
-    engine::lattice::Row row(slots.data(), static_cast<std::int64_t>(slots.size()), problem);
+    engine::lattice::PieceBuffers<engine::kLatticeMaxPieces> piece_buffers;
+    engine::lattice::Row row(slots.data(), static_cast<std::int64_t>(slots.size()), problem, piece_buffers.storage());
     engine::lattice::sweep_roots(problem, row);
     EXPECT_EQ(work.points, row.points_computed());
 }
@@ -456,7 +457,9 @@ TEST(Lattice, SweepsARangeOfRootsAsOneCallPerRootWould) {
             ASSERT_TRUE(engine::lattice::place_weights(n, r.p.data(), r.w.data(), false, pieces, problem)) << r.name;
             engine::lattice::set_roots(problem, r.first, r.last);
             std::vector<double> slots(static_cast<std::size_t>(engine::lattice::points_for_roots(problem)));
-            engine::lattice::Row row(slots.data(), static_cast<std::int64_t>(slots.size()), problem);
+            engine::lattice::PieceBuffers<engine::kLatticeMaxPieces> piece_buffers;
+            engine::lattice::Row row(slots.data(), static_cast<std::int64_t>(slots.size()), problem,
+                                     piece_buffers.storage());
             engine::lattice::sweep_roots(problem, row);
             for (std::int64_t u = r.first; u <= r.last; ++u) {
                 const double x = engine::lattice::lattice_point(u, problem.grid);
