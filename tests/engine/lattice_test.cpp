@@ -129,12 +129,11 @@ TEST(Lattice, MatchesTheMemoisedRecursionAtLargeCounts) {
     }
 }
 
-// A row that outgrows the fixed one while it writes pieces out into its
-// segment moves to the grown row and finishes there. Three pieces kept, so
-// that they are written out all the time, and weights 11, 22 and 33, so
-// that each is 11 points or more: seeded so that one such write-out crosses
-// the fixed row's width and the grown row then holds the rest.
-TEST(Lattice, FinishesWritingPiecesOutInTheGrownRowWhenTheFixedOneFills) {
+// A row that writes pieces out into its segment at every count moves to
+// grown rows as its window passes their widths and finishes there. Three
+// pieces kept, so that they are written out all the time, and weights 11,
+// 22 and 33, so that each is 11 points or more.
+TEST(Lattice, KeepsWritingPiecesOutAcrossTheMovesToGrownRows) {
     const int n = 359;
     std::mt19937_64 rng(37);
     std::uniform_real_distribution<double> unit(0, 1);
