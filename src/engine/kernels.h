@@ -32,8 +32,10 @@ struct KernelTable {
     double (*dense_block)(int levels, double t, const double* p, const double* w) noexcept;
 
     // One count up of a lattice row in place (row_in_place.h).
-    void (*combine_downward)(RowValues values, double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept;
-    void (*combine_upward)(RowValues values, double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept;
+    void (*combine_downward)(RowValues values, double q, double* top, std::ptrdiff_t count,
+                             std::ptrdiff_t distance) noexcept;
+    void (*combine_upward)(RowValues values, double q, double* bottom, std::ptrdiff_t count,
+                           std::ptrdiff_t distance) noexcept;
 
     // The walk's lowest block (walk_block.h): the node kWalkBlockLevels
     // counts above a table of count K at threshold t, p and w from index K up.
@@ -65,20 +67,28 @@ inline const KernelTable& kernels() noexcept {
 // The entries, each defined beside its kernel: the scalar ones everywhere,
 // the others where the build targets x86.
 double scalar_dense_block(int levels, double t, const double* p, const double* w) noexcept;
-void scalar_combine_downward(RowValues values, double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept;
-void scalar_combine_upward(RowValues values, double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept;
+void scalar_combine_downward(RowValues values, double q, double* top, std::ptrdiff_t count,
+                             std::ptrdiff_t distance) noexcept;
+void scalar_combine_upward(RowValues values, double q, double* bottom, std::ptrdiff_t count,
+                           std::ptrdiff_t distance) noexcept;
 double scalar_walk_block(const StepTable& table, double t, const double* p, const double* w) noexcept;
 
-void sse2_combine_downward(RowValues values, double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept;
-void sse2_combine_upward(RowValues values, double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept;
+void sse2_combine_downward(RowValues values, double q, double* top, std::ptrdiff_t count,
+                           std::ptrdiff_t distance) noexcept;
+void sse2_combine_upward(RowValues values, double q, double* bottom, std::ptrdiff_t count,
+                         std::ptrdiff_t distance) noexcept;
 
 double avx2_dense_block(int levels, double t, const double* p, const double* w) noexcept;
-void avx2_combine_downward(RowValues values, double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept;
-void avx2_combine_upward(RowValues values, double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept;
+void avx2_combine_downward(RowValues values, double q, double* top, std::ptrdiff_t count,
+                           std::ptrdiff_t distance) noexcept;
+void avx2_combine_upward(RowValues values, double q, double* bottom, std::ptrdiff_t count,
+                         std::ptrdiff_t distance) noexcept;
 double avx2_walk_block(const StepTable& table, double t, const double* p, const double* w) noexcept;
 
 double avx512f_dense_block(int levels, double t, const double* p, const double* w) noexcept;
-void avx512f_combine_downward(RowValues values, double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept;
-void avx512f_combine_upward(RowValues values, double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept;
+void avx512f_combine_downward(RowValues values, double q, double* top, std::ptrdiff_t count,
+                              std::ptrdiff_t distance) noexcept;
+void avx512f_combine_upward(RowValues values, double q, double* bottom, std::ptrdiff_t count,
+                            std::ptrdiff_t distance) noexcept;
 
 }  // namespace tarnwick::TARNWICK_ENGINE

@@ -140,45 +140,47 @@ TARNWICK_AVX512 void combine_last_points(RowValues values, double q, double* fir
 
 }  // namespace
 
-void scalar_combine_downward(RowValues, double q, double* top, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+void scalar_combine_downward(RowValues, double q, double* top, std::ptrdiff_t count,
+                             std::ptrdiff_t distance) noexcept {
     combine_points<-1>(q, top, count, distance);
 }
 
-void scalar_combine_upward(RowValues, double q, double* bottom, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+void scalar_combine_upward(RowValues, double q, double* bottom, std::ptrdiff_t count,
+                           std::ptrdiff_t distance) noexcept {
     combine_points<+1>(q, bottom, count, distance);
 }
 
 #if defined(TARNWICK_X86)
 
 void sse2_combine_downward(RowValues values, double q, double* top, std::ptrdiff_t count,
-                        std::ptrdiff_t distance) noexcept {
+                           std::ptrdiff_t distance) noexcept {
     sse2::combine_row<-1>(values, q, top, count, distance);
 }
 
 void sse2_combine_upward(RowValues values, double q, double* bottom, std::ptrdiff_t count,
-                        std::ptrdiff_t distance) noexcept {
+                         std::ptrdiff_t distance) noexcept {
     sse2::combine_row<+1>(values, q, bottom, count, distance);
 }
 
-// The AVX2 and AVX-512 entries carry their set's target, so that its blocks compile into
-// them instead of being called from baseline code.
+// The AVX2 and AVX-512 entries carry their set's target, so that its
+// blocks compile into them instead of being called from baseline code.
 TARNWICK_AVX2 void avx2_combine_downward(RowValues values, double q, double* top, std::ptrdiff_t count,
-                        std::ptrdiff_t distance) noexcept {
+                                         std::ptrdiff_t distance) noexcept {
     avx2::combine_row<-1>(values, q, top, count, distance);
 }
 
 TARNWICK_AVX2 void avx2_combine_upward(RowValues values, double q, double* bottom, std::ptrdiff_t count,
-                        std::ptrdiff_t distance) noexcept {
+                                       std::ptrdiff_t distance) noexcept {
     avx2::combine_row<+1>(values, q, bottom, count, distance);
 }
 
 TARNWICK_AVX512 void avx512f_combine_downward(RowValues values, double q, double* top, std::ptrdiff_t count,
-                           std::ptrdiff_t distance) noexcept {
+                                              std::ptrdiff_t distance) noexcept {
     avx512::combine_row<-1>(values, q, top, count, distance);
 }
 
 TARNWICK_AVX512 void avx512f_combine_upward(RowValues values, double q, double* bottom, std::ptrdiff_t count,
-                           std::ptrdiff_t distance) noexcept {
+                                            std::ptrdiff_t distance) noexcept {
     avx512::combine_row<+1>(values, q, bottom, count, distance);
 }
 
