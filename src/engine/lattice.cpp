@@ -188,15 +188,15 @@ TARNWICK_NOINLINE bool continue_in_grown_row(Sweep& sweep, Row& row, std::int64_
     return held + capacity + next <= kLatticeMaxPoints && continue_in_grown_row(sweep, row, next, held + capacity);
 }
 
-// A sweep in a row of Points slots and Pieces pieces in this frame that,
-// past kLatticeGrowsAbove variables, continues in grown rows (with all
-// kLatticeMaxPieces pieces from the first); false, with the points it
-// would have needed, when they would pass kLatticeMaxPoints.
-template <std::int64_t Points, int Pieces>
+// A sweep in a first row of Points slots and kLatticeFirstPieces pieces in
+// this frame that, past kLatticeGrowsAbove variables, continues in grown
+// rows (with all kLatticeMaxPieces pieces from the first); false, with the
+// points it would have needed, when they would pass kLatticeMaxPoints.
+template <std::int64_t Points>
 TARNWICK_NOINLINE bool sweep_from_first_row(const Problem& problem, double& result, std::int64_t& points_needed,
                                             LatticeWork& work) noexcept {
     double slots[static_cast<std::size_t>(Points)];
-    PieceBuffers<Pieces> pieces;
+    PieceBuffers<kLatticeFirstPieces> pieces;
     Row row(slots, Points, problem, pieces.storage());
     Sweep sweep(problem, row);
     bool done = sweep.run();
@@ -245,8 +245,8 @@ bool evaluate_on_lattice_with_pieces(int pieces, int n, double x, const double* 
     std::int64_t points_needed = 0;
     const bool done_in_first_row =
         n > kLatticeGrowsAbove
-            ? sweep_from_first_row<kLatticeFirstPoints, kLatticeFirstPieces>(problem, result, points_needed, work)
-            : sweep_from_first_row<kLatticeFixedPoints, kLatticeMaxPieces>(problem, result, points_needed, work);
+            ? sweep_from_first_row<kLatticeFirstPoints>(problem, result, points_needed, work)
+            : sweep_from_first_row<kLatticeFixedPoints>(problem, result, points_needed, work);
     if (done_in_first_row) return true;
     if (n <= kLatticeGrowsAbove) return false;
     while (points_needed <= kLatticeMaxPoints) {

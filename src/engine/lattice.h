@@ -19,15 +19,13 @@
 namespace tarnwick::TARNWICK_ENGINE {
 
 // The row a call with at most kLatticeGrowsAbove variables holds on its
-// stack: 3072 lattice points, 24 KiB, with kLatticeMaxPieces pieces; a call
-// that needs more is declined. A call with more variables starts in a row
-// of kLatticeFirstPoints with kLatticeFirstPieces pieces (6 KiB: every page
-// of a frame is probed on entry, and pages 4 KiB apart share a set of the
-// cache) and, where its live window is wider, moves to a row of twice the
-// width it was found to need, with all the pieces, and on as its window
-// grows (at most 32 bytes a point of the widest window, and 32 KiB for the
-// pieces), up to kLatticeMaxPoints (4 MiB) in all; a call that needs more
-// is declined.
+// stack: 3072 lattice points, 24 KiB, with kLatticeFirstPieces pieces; a
+// call that needs more is declined. A call with more variables starts in a
+// row of kLatticeFirstPoints with kLatticeFirstPieces pieces (6 KiB) and,
+// where its live window is wider, moves to a row of twice the width it was
+// found to need, with all the pieces, and on as its window grows (at most
+// 32 bytes a point of the widest window, and 32 KiB for the pieces), up to
+// kLatticeMaxPoints (4 MiB) in all; a call that needs more is declined.
 inline constexpr std::int64_t kLatticeFixedPoints = 3072;
 inline constexpr std::int64_t kLatticeFirstPoints = 512;
 inline constexpr std::int64_t kLatticeMaxPoints = std::int64_t{1} << 19;
@@ -35,8 +33,9 @@ inline constexpr int kLatticeGrowsAbove = 24;
 
 // Constant pieces kept above a row's live segment (the band just below 1),
 // with a step's scratch for them: 32 KiB; more are written out into the
-// segment. A first row of more than kLatticeGrowsAbove variables keeps
-// kLatticeFirstPieces (2 KiB) until it grows.
+// segment. A first row keeps kLatticeFirstPieces (2 KiB) until it grows,
+// so that its frame stays small: every page of a frame is probed on entry,
+// and pages 4 KiB apart share a set of the cache.
 inline constexpr int kLatticeMaxPieces = 512;
 inline constexpr int kLatticeFirstPieces = 32;
 
