@@ -80,7 +80,7 @@ TEST(Lattice, MatchesTheRecursionOnEveryFamily) {
 
 // Beyond the plain reference's reach, the memoised one. Weights that are
 // multiples of 97 keep the distinct subtrees few while the lattice (grid 1)
-// is 97 times finer than they are: live windows far past the fixed row,
+// is 97 times finer than they are: live windows far past the first row,
 // drifting as the count grows. The binomial beyond 1074 variables reaches
 // the exact 0 of the lower tail as well as the exact 1 of the upper.
 TEST(Lattice, MatchesTheMemoisedRecursionAtLargeCounts) {
