@@ -167,13 +167,11 @@ inline void Row::ascend(const Range& old, const Range& next, double q, std::int6
     }
 }
 
-// Whether the segment's top `points` values all lie in the band.
+// Whether the segment's top `points` values lie in the band, read from the
+// lowest of them: exact where the row is non-decreasing (every p in
+// [0, 1]), a guess elsewhere, which changes only what is a piece.
 bool Row::band_spans(std::int64_t points) const noexcept {
-    if (segment_.hi - segment_.lo + 1 < points) return false;
-    for (std::int64_t u = segment_.hi; u > segment_.hi - points; --u) {
-        if (!(slots_[u - origin_] >= kBandFloor)) return false;
-    }
-    return true;
+    return segment_.hi - segment_.lo + 1 >= points && slots_[segment_.hi - points + 1 - origin_] >= kBandFloor;
 }
 
 bool Row::lowest_piece_is_short_and_below_the_band() const noexcept {
