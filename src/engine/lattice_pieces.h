@@ -204,7 +204,7 @@ private:
     int count_ = 0;
     int wanted_;
     int storage_capacity_ = 0;
-    int capacity_ = 0;
+    int capacity_ = 0;  // min(wanted_, storage_capacity_), read at every count
 };
 
 }  // namespace tarnwick::TARNWICK_ENGINE::lattice
