@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tarnwick::TARNWICK_ENGINE::lattice {
 
@@ -51,22 +52,46 @@ int include_in_grid(int grid, double d) noexcept {
     return grid;
 }
 
+// What weights_grid returns once two weights lie further apart than a
+// lattice of 2^54 points spans.
+constexpr int kNoLattice = 2048;
+
 // The exponent of the largest power of two dividing the finite among
-// w[1..n-1], and w[0] too with leaf_on_grid; 1024 when all are zero.
+// w[1..n-1], and w[0] too with leaf_on_grid; 1024 when all are zero. It
+// returns kNoLattice as soon as one of w[1..n-1] needs more than 54 bits on
+// that grid (exponent + width - grid > 54), which coordinate() refuses: the
+// grid only falls as more weights come in, so none of them could be placed.
 int weights_grid(int n, const double* w, bool leaf_on_grid) noexcept {
     int grid = leaf_on_grid ? include_in_grid(1024, w[0]) : 1024;
+    int top = std::numeric_limits<int>::min();  // the largest exponent + width among w[1..n-1]
     for (int j = 1; j < n; ++j) {
-        if (std::isfinite(w[j]) && (j == 1 || !same_bits(w[j], w[j - 1]))) grid = include_in_grid(grid, w[j]);
+        if (!std::isfinite(w[j]) || (j > 1 && same_bits(w[j], w[j - 1]))) continue;
+        const Dyadic parts = dyadic(w[j]);
+        if (parts.significand == 0) continue;
+        grid = std::min(grid, parts.exponent);
+        top = std::max(top, parts.exponent + bit_width(parts.significand));
+        if (top - grid > 54) return kNoLattice;
     }
     return grid;
 }
 
-// 2^970 keeps every lattice point of magnitude <= 2^53 below overflow.
+// A probability of exactly 0 or 1, read from the bits (no flag for a
+// signalling NaN): the certain variables where certain_variables_drop_out.
+bool zero_or_one(double q) noexcept {
+    const std::uint64_t bits = bits_of(q);
+    return (bits << 1) == 0 || bits == bits_of(1.0);
+}
+
+// 2^970 keeps every lattice point of magnitude <= 2^53 below overflow. The
+// loop, which may fail at any weight, sums every variable as uncertain and
+// apart those with p exactly 0 or 1; only once it is through is p read
+// whole, to learn whether those are certain.
 bool place_on_grid(int n, const double* p, const double* w, int grid, int pieces, Problem& problem) noexcept {
-    problem = {n, p, w, grid == 1024 ? 0 : grid, 0, 0, 0, 0, 0, 0, 0, pieces, certain_variables_drop_out(n, p), false};
+    problem = {n, p, w, grid == 1024 ? 0 : grid, 0, 0, 0, 0, 0, 0, 0, pieces, false, false};
     if (!std::isfinite(w[0]) || problem.grid > 970) return false;
     std::int64_t magnitude = 0;
     std::int64_t u = 0;  // the coordinate of w[j], kept while the weights repeat
+    std::int64_t certain_positive = 0, certain_negative = 0, present = 0;
     for (int j = 1; j < n; ++j) {
         if (!std::isfinite(w[j])) {
             problem.weights_not_finite = true;
@@ -76,14 +101,20 @@ bool place_on_grid(int n, const double* p, const double* w, int grid, int pieces
         magnitude += u < 0 ? -u : u;
         if (magnitude > kTwoTo53) return false;
         const std::int64_t point = row_point(u);
-        switch (certainty(problem, p[j])) {
-            case Certainty::absent: break;
-            case Certainty::present: problem.present_above += point; break;
-            case Certainty::uncertain: (point > 0 ? problem.positive_above : problem.negative_above) += point; break;
+        (point > 0 ? problem.positive_above : problem.negative_above) += point;
+        if (zero_or_one(p[j])) {
+            (point > 0 ? certain_positive : certain_negative) += point;
+            if (p[j] == 1) present += point;
         }
     }
     problem.magnitude = magnitude;
     problem.top_class = ceiling_coordinate(top_class_start(w[0]), problem.grid);
+    problem.certain_variables_drop_out = certain_variables_drop_out(n, p);
+    if (problem.certain_variables_drop_out) {
+        problem.positive_above -= certain_positive;
+        problem.negative_above -= certain_negative;
+        problem.present_above = present;
+    }
     return true;
 }
 
@@ -124,6 +155,7 @@ bool place_between_points(int n, double x, const double* p, const double* w, int
 bool place_on_lattice(int n, double x, const double* p, const double* w, int pieces, Problem& problem) noexcept {
     if (!std::isfinite(w[0])) return false;
     const int weights = weights_grid(n, w, false);
+    if (weights == kNoLattice) return false;
     if (place_between_points(n, x, p, w, include_in_grid(weights, w[0]), pieces, problem)) return true;
     if (!place_on_grid(n, p, w, include_in_grid(weights, x), pieces, problem)) return false;
     std::int64_t u;
@@ -134,7 +166,8 @@ bool place_on_lattice(int n, double x, const double* p, const double* w, int pie
 
 bool place_weights(int n, const double* p, const double* w, bool leaf_on_grid, int pieces,
                    Problem& problem) noexcept {
-    return place_on_grid(n, p, w, weights_grid(n, w, leaf_on_grid), pieces, problem);
+    const int grid = weights_grid(n, w, leaf_on_grid);
+    return grid != kNoLattice && place_on_grid(n, p, w, grid, pieces, problem);
 }
 
 bool root_coordinate(const Problem& problem, double x, std::int64_t& u) noexcept {
