@@ -92,6 +92,8 @@ public:
             next_count_ = 2;
         }
         for (; next_count_ <= problem_.n; ++next_count_) {
+            row_.steps_under_one_piece(*this);
+            if (next_count_ > problem_.n) break;
             const double q = problem_.p[next_count_ - 1], w = problem_.w[next_count_ - 1];
             if (!count_up(q, w)) return false;
             if (problem_.weights_not_finite) specials_.step_up(q, w);
@@ -102,6 +104,26 @@ public:
     }
 
     double result() const noexcept { return result_; }
+
+    // The counts of Row::steps_under_one_piece: the next one where its
+    // variable is uncertain and its weight finite with row point v >= 0,
+    // with the points it needs; done as count_up() does it.
+    bool next_plain_count(double& q, std::int64_t& v, Range& next) noexcept {
+        if (next_count_ > problem_.n) return false;
+        const double w = problem_.w[next_count_ - 1];
+        q = problem_.p[next_count_ - 1];
+        if (!std::isfinite(w) || lattice::certainty(problem_, q) != lattice::Certainty::uncertain) return false;
+        v = row_point_of(w);
+        if (v < 0) return false;
+        next = needed(positive_above_ - v, negative_above_);
+        return true;
+    }
+
+    void plain_count_done(std::int64_t v) noexcept {
+        positive_above_ -= v;
+        if (problem_.weights_not_finite) specials_.step_up(problem_.p[next_count_ - 1], problem_.w[next_count_ - 1]);
+        ++next_count_;
+    }
 
 private:
     Range needed(std::int64_t positive_above, std::int64_t negative_above) const noexcept {

@@ -4,7 +4,6 @@
 #include "lattice_row.h"
 
 #include "row_in_place.h"
-#include "uniform_subtrees.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -21,45 +20,6 @@
 // between, the segment grown by |v| on one side, point by point.
 
 namespace tarnwick::TARNWICK_ENGINE::lattice {
-
-namespace {
-
-// [a, b] cut to the needed points. When nothing is left, an empty segment
-// (hi = lo - 1) placed so that every needed point keeps its side; this needs
-// a <= b + 1, which every segment built from a non-empty or such an empty
-// one satisfies (a step widens [lo, hi] by |v| >= 0).
-Range clamp_to_needed(std::int64_t a, std::int64_t b, const Range& needed) noexcept {
-    assert(a <= b + 1 && needed.lo <= needed.hi);
-    Range segment{std::max(a, needed.lo), std::min(b, needed.hi)};
-    if (segment.lo > segment.hi) {
-        segment.lo = needed.lo > b ? b + 1 : a;
-        segment.hi = segment.lo - 1;
-    }
-    return segment;
-}
-
-// Values from kBandFloor up may become pieces above the segment: the three
-// doubles 1 - 2^-52, 1 - 2^-53 and 1. Where every p is in [0, 1] the rows
-// are non-decreasing in the row point (the upper tail's run mirrored,
-// kRowDirection) and at most 1, and above the last exact 1.0 of a lower
-// count rounding holds them at 1 - j*2^-53 for small j over a range of
-// points that grows with the count. A piece's value drifts
-// down by an ulp now and then as it is chained, below the band too; such a
-// piece goes back into the segment once it is short (kShortPiece), and past
-// their capacity the lowest pieces do. Any value may be a piece and any may
-// stay in the segment, so the floor changes what is computed where, never a
-// bit.
-constexpr double kBandFloor = 1 - 0x1p-52;
-
-// A piece below the band that covers fewer points than this goes back into
-// the segment: its points then cost less than carrying it would. For the
-// same reason the band's values stay in the segment, until the first piece
-// is made of them, while they span fewer points; pieces made of them stay
-// pieces whatever their length, or settle would take them back at once.
-// Which values are pieces changes no bit.
-constexpr std::int64_t kShortPiece = 256;
-
-}  // namespace
 
 bool Row::start(double p0, std::int64_t top_class, const Range& needed) noexcept {
     const Range segment = kRowDirection > 0 ? clamp_to_needed(0, top_class - 1, needed)
@@ -84,14 +44,14 @@ bool Row::step(double q, std::int64_t v, const Range& needed) noexcept {
         assert(in_slots(next));
         points_computed_ += next.size();
         if (v >= 0) {
-            descend(old, next, q, v);
+            descend(old, next, q, v, [this](std::int64_t u) { return above_.at(u); }, below_);
         } else {
             ascend(old, next, q, v);
         }
     }
     above_.step(q, v, old.hi + std::max<std::int64_t>(0, v) + 1);
     segment_ = next;
-    below_ = chain_step(below_, q);
+    below_ = chained(below_, q);
     return settle(needed);
 }
 
@@ -133,23 +93,6 @@ inline bool Row::make_room(const Range& old, const Range& next, std::int64_t v) 
     return hold(read, read.size() == 0 ? next : Range{std::min(read.lo, next.lo), std::max(read.hi, next.hi)});
 }
 
-// v >= 0 reads u and u - v <= u: in place from the top down, every read
-// comes before the write of its slot. next.lo >= old.lo and
-// next.hi <= old.hi + v, so u is on the old segment or above it, where
-// V_{k-1} is first written out from the pieces (only on next: a weight
-// wider than the segment leaves a gap between the two), and u - v <= old.hi is on
-// the old segment or below it, where it is the constant: from inner_lo up
-// both operands are in the slots.
-inline void Row::descend(const Range& old, const Range& next, double q, std::int64_t v) noexcept {
-    for (std::int64_t u = std::max(old.hi + 1, next.lo); u <= next.hi; ++u) at(u) = above_.at(u);
-    const std::int64_t inner_lo = std::max(next.lo, old.lo + v);
-    if (next.hi >= inner_lo) {
-        kernels_.combine_downward(values_, q, &at(next.hi), static_cast<std::ptrdiff_t>(next.hi - inner_lo + 1),
-                                  static_cast<std::ptrdiff_t>(v));
-    }
-    for (std::int64_t u = std::min(inner_lo - 1, next.hi); u >= next.lo; --u) at(u) = combine(q, at(u), below_);
-}
-
 // v < 0 reads u and u - v > u: in place from the bottom up. next.hi <= old.hi
 // and next.lo >= old.lo + v, so u is on the old segment or below it, where
 // the constant is first written out (only on next), and u - v >= old.lo is on the old
@@ -170,8 +113,8 @@ inline void Row::ascend(const Range& old, const Range& next, double q, std::int6
 // Whether the segment's top `points` values lie in the band, read from the
 // lowest of them: exact where the row is non-decreasing (every p in
 // [0, 1]), a guess elsewhere, which changes only what is a piece.
-bool Row::band_spans(std::int64_t points) const noexcept {
-    return segment_.hi - segment_.lo + 1 >= points && slots_[segment_.hi - points + 1 - origin_] >= kBandFloor;
+bool Row::band_spans(const Range& segment, std::int64_t points) const noexcept {
+    return segment.hi - segment.lo + 1 >= points && slots_[segment.hi - points + 1 - origin_] >= kBandFloor;
 }
 
 bool Row::lowest_piece_is_short_and_below_the_band() const noexcept {
@@ -209,7 +152,7 @@ bool Row::settle(const Range& needed) noexcept {
         const double top = at(segment_.hi);
         if (same_bits(top, above_.lowest_value())) {
             above_.extend_down_to(segment_.hi);
-        } else if (top >= kBandFloor && !above_.full() && (above_.count() > 1 || band_spans(kShortPiece))) {
+        } else if (top >= kBandFloor && !above_.full() && (above_.count() > 1 || band_spans(segment_, kShortPiece))) {
             above_.push_lowest(segment_.hi, top);
         } else {
             break;
