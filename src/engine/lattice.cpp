@@ -82,6 +82,7 @@ public:
           negative_above_(problem.negative_above),
           first_centre_(problem.root - problem.present_above),
           last_centre_(problem.last_root - problem.present_above),
+          points_(problem.grid),
           specials_(problem.p[0], problem.w[0]) {}
 
     // True, with the root's value read while the row's slots live, when
@@ -91,12 +92,12 @@ public:
             if (!row_.start(problem_.p[0], problem_.top_class, needed(positive_above_, negative_above_))) return false;
             next_count_ = 2;
         }
-        for (; next_count_ <= problem_.n; ++next_count_) {
-            row_.steps_under_one_piece(*this);
-            if (next_count_ > problem_.n) break;
+        while (next_count_ <= problem_.n) {
             const double q = problem_.p[next_count_ - 1], w = problem_.w[next_count_ - 1];
+            if (steps_under_one_piece()) continue;
             if (!count_up(q, w)) return false;
             if (problem_.weights_not_finite) specials_.step_up(q, w);
+            ++next_count_;
         }
         assert(positive_above_ == 0 && negative_above_ == 0 && first_centre_ == problem_.root);
         result_ = row_.value(problem_.root);
@@ -105,32 +106,27 @@ public:
 
     double result() const noexcept { return result_; }
 
-    // The counts of Row::steps_under_one_piece: the next one where its
-    // variable is uncertain and its weight finite with row point v >= 0,
-    // with the points it needs; done as count_up() does it.
-    bool next_plain_count(double& q, std::int64_t& v, Range& next) noexcept {
-        if (next_count_ > problem_.n) return false;
-        const double w = problem_.w[next_count_ - 1];
-        q = problem_.p[next_count_ - 1];
-        if (!std::isfinite(w) || lattice::certainty(problem_, q) != lattice::Certainty::uncertain) return false;
-        v = row_point_of(w);
-        if (v < 0) return false;
-        next = needed(positive_above_ - v, negative_above_);
-        return true;
-    }
-
-    void plain_count_done(std::int64_t v) noexcept {
-        positive_above_ -= v;
-        if (problem_.weights_not_finite) specials_.step_up(problem_.p[next_count_ - 1], problem_.w[next_count_ - 1]);
-        ++next_count_;
-    }
-
 private:
     Range needed(std::int64_t positive_above, std::int64_t negative_above) const noexcept {
         return Range{first_centre_ - positive_above, last_centre_ - negative_above};
     }
 
-    // The sums above move on only once the count is done.
+    // Counts from next_count_ up in the row's loop for one piece, where it
+    // has one: whether it did any.
+    bool steps_under_one_piece() noexcept {
+        if (!row_.has_one_piece()) return false;
+        const int first = next_count_ - 1;
+        const Row::StepsDone done =
+            row_.steps_under_one_piece(problem_, first, points_, needed(positive_above_, negative_above_));
+        if (problem_.weights_not_finite) {
+            for (int k = first; k < first + done.counts; ++k) specials_.step_up(problem_.p[k], problem_.w[k]);
+        }
+        positive_above_ -= done.points;
+        next_count_ += done.counts;
+        return done.counts > 0;
+    }
+
+    // The count next_count_; the sums above move on only once it is done.
     bool count_up(double q, double w) noexcept {
         if (!std::isfinite(w)) {
             const double present = specials_.value(SpecialThresholds::finite_minus(w));
@@ -139,7 +135,7 @@ private:
         }
         const lattice::Certainty certainty = lattice::certainty(problem_, q);
         if (certainty == lattice::Certainty::absent) return true;
-        const std::int64_t v = row_point_of(w);
+        const std::int64_t v = points_.of(w);
         if (certainty == lattice::Certainty::present) {
             first_centre_ += v;
             last_centre_ += v;
@@ -156,26 +152,13 @@ private:
         return true;
     }
 
-    // The row point of weight w, decoded again only when its bits differ
-    // from the last weight's (weights repeat: all ones, a few integers).
-    std::int64_t row_point_of(double w) noexcept {
-        const std::uint64_t bits = bits_of(w);
-        if (bits != last_weight_bits_) {
-            last_weight_bits_ = bits;
-            last_row_point_ = lattice::row_point(lattice::known_coordinate(w, problem_.grid));
-        }
-        return last_row_point_;
-    }
-
     const Problem& problem_;
     Row& row_;
-    // Initially the bits of no finite weight.
-    std::uint64_t last_weight_bits_ = bits_of(std::numeric_limits<double>::infinity());
-    std::int64_t last_row_point_ = 0;
     std::int64_t positive_above_, negative_above_;
     // The roots less the certainly present weights above the count: the
     // centres of N_k's ends.
     std::int64_t first_centre_, last_centre_;
+    lattice::RowPoints points_;
     SpecialThresholds specials_;  // stepped only where some weight is not finite
     int next_count_ = 1;
     double result_ = 0;

@@ -9,6 +9,7 @@
 #include "tail.h"
 
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 
 namespace tarnwick::TARNWICK_ENGINE::lattice {
@@ -119,6 +120,40 @@ bool root_coordinate(const Problem& problem, double x, std::int64_t& u) noexcept
 
 // Where the row holds threshold coordinate u.
 inline std::int64_t row_point(std::int64_t u) noexcept { return kRowDirection * u; }
+
+// The row points of a problem's finite weights, each decoded again only
+// when its bits differ from the last weight's (weights repeat: all ones, a
+// few integers).
+class RowPoints {
+public:
+    explicit RowPoints(int grid) noexcept : grid_(grid) {}
+
+    // The row point of a finite weight.
+    std::int64_t of(double w) noexcept {
+        std::int64_t point;
+        const bool finite = of_finite(w, point);
+        assert(finite);
+        static_cast<void>(finite);
+        return point;
+    }
+
+    // Whether w is finite, and then its row point.
+    bool of_finite(double w, std::int64_t& point) noexcept {
+        const std::uint64_t bits = bits_of(w);
+        if (bits != last_bits_) {
+            if (!std::isfinite(w)) return false;
+            last_bits_ = bits;
+            last_point_ = row_point(known_coordinate(w, grid_));
+        }
+        point = last_point_;
+        return true;
+    }
+
+private:
+    int grid_;
+    std::uint64_t last_bits_ = 0x7ff0'0000'0000'0000u;  // +inf, no finite weight's bits
+    std::int64_t last_point_ = 0;
+};
 
 // The roots of the thresholds first..last, first <= last.
 inline void set_roots(Problem& problem, std::int64_t first, std::int64_t last) noexcept {

@@ -21,6 +21,45 @@
 
 namespace tarnwick::TARNWICK_ENGINE::lattice {
 
+namespace {
+
+// [a, b] cut to the needed points. When nothing is left, an empty segment
+// (hi = lo - 1) placed so that every needed point keeps its side; this needs
+// a <= b + 1, which every segment built from a non-empty or such an empty
+// one satisfies (a step widens [lo, hi] by |v| >= 0).
+Range clamp_to_needed(std::int64_t a, std::int64_t b, const Range& needed) noexcept {
+    assert(a <= b + 1 && needed.lo <= needed.hi);
+    Range segment{std::max(a, needed.lo), std::min(b, needed.hi)};
+    if (segment.lo > segment.hi) {
+        segment.lo = needed.lo > b ? b + 1 : a;
+        segment.hi = segment.lo - 1;
+    }
+    return segment;
+}
+
+// Values from kBandFloor up may become pieces above the segment: the three
+// doubles 1 - 2^-52, 1 - 2^-53 and 1. Where every p is in [0, 1] the rows
+// are non-decreasing in the row point (the upper tail's run mirrored,
+// kRowDirection) and at most 1, and above the last exact 1.0 of a lower
+// count rounding holds them at 1 - j*2^-53 for small j over a range of
+// points that grows with the count. A piece's value drifts
+// down by an ulp now and then as it is chained, below the band too; such a
+// piece goes back into the segment once it is short (kShortPiece), and past
+// their capacity the lowest pieces do. Any value may be a piece and any may
+// stay in the segment, so the floor changes what is computed where, never a
+// bit.
+constexpr double kBandFloor = 1 - 0x1p-52;
+
+// A piece below the band that covers fewer points than this goes back into
+// the segment: its points then cost less than carrying it would. For the
+// same reason the band's values stay in the segment, until the first piece
+// is made of them, while they span fewer points; pieces made of them stay
+// pieces whatever their length, or settle would take them back at once.
+// Which values are pieces changes no bit.
+constexpr std::int64_t kShortPiece = 256;
+
+}  // namespace
+
 bool Row::start(double p0, std::int64_t top_class, const Range& needed) noexcept {
     const Range segment = kRowDirection > 0 ? clamp_to_needed(0, top_class - 1, needed)
                                             : clamp_to_needed(1 - top_class, 0, needed);
@@ -53,6 +92,56 @@ bool Row::step(double q, std::int64_t v, const Range& needed) noexcept {
     segment_ = next;
     below_ = chained(below_, q);
     return settle(needed);
+}
+
+// What step() and settle() do with one piece, v >= 0 and the next segment
+// in the slots: PiecesAbove::step moves the piece's start to old.hi + v + 1
+// and chains its value; settle() drops nothing (one piece reaches every
+// point), extends the piece down to the segment, finds the pieces' rules
+// holding of one piece, joins the bottom values equal to the constant
+// below, then the top values equal to the piece, and stops at the first
+// other top value unless it starts the band's first piece. The loop does
+// these in the same order, and hands that first piece to settle().
+Row::StepsDone Row::steps_under_one_piece(const Problem& problem, int first, RowPoints& points,
+                                          Range needed) noexcept {
+    assert(has_one_piece() && first < problem.n);
+    Range segment = segment_;
+    double below = below_, top = above_.lowest_value();
+    std::int64_t computed = 0, moved = 0;
+    bool band = false;
+    int k = first;
+    for (; k < problem.n; ++k) {
+        const double q = problem.p[k];
+        std::int64_t v;
+        if (!points.of_finite(problem.w[k], v) || v < 0 || certainty(problem, q) != Certainty::uncertain) break;
+        const Range next = clamp_to_needed(segment.lo, segment.hi + v, {needed.lo + v, needed.hi});
+        if (next.size() == 0 || !in_slots(next)) break;
+        descend(segment, next, q, v, [top](std::int64_t) { return top; }, below);
+        computed += next.size();
+        moved += v;
+        needed.lo += v;
+        segment = next;
+        below = chained(below, q);
+        top = chained(top, q);
+        while (segment.lo <= segment.hi && same_bits(at(segment.lo), below)) ++segment.lo;
+        while (segment.lo <= segment.hi && same_bits(at(segment.hi), top)) --segment.hi;
+        if (segment.lo <= segment.hi && at(segment.hi) >= kBandFloor && !above_.full() &&
+            band_spans(segment, kShortPiece)) {
+            band = true;
+            ++k;
+            break;
+        }
+    }
+    segment_ = segment;
+    below_ = below;
+    above_.reset(segment.hi + 1, top);
+    points_computed_ += computed;
+    if (band) {
+        const bool settled = settle(needed);
+        assert(settled);
+        static_cast<void>(settled);
+    }
+    return {k - first, moved};
 }
 
 void Row::move_to(double* slots, std::int64_t capacity) noexcept {
@@ -91,6 +180,26 @@ inline bool Row::make_room(const Range& old, const Range& next, std::int64_t v) 
     const Range read{std::max(old.lo, next.lo - std::max<std::int64_t>(0, v)),
                      std::min(old.hi, next.hi - std::min<std::int64_t>(0, v))};
     return hold(read, read.size() == 0 ? next : Range{std::min(read.lo, next.lo), std::max(read.hi, next.hi)});
+}
+
+// V_k on `next` from V_{k-1} on `old`, above(u) above it and `below` under
+// it, for v >= 0, which reads u and u - v <= u: in place from the top down,
+// every read comes before the write of its slot. next.lo >= old.lo and
+// next.hi <= old.hi + v, so u is on the old segment or above it, where
+// V_{k-1} is first written out from the pieces (only on next: a weight
+// wider than the segment leaves a gap between the two), and u - v <= old.hi
+// is on the old segment or below it, where it is the constant: from
+// inner_lo up both operands are in the slots.
+template <class Above>
+void Row::descend(const Range& old, const Range& next, double q, std::int64_t v, const Above& above,
+                 double below) noexcept {
+    for (std::int64_t u = std::max(old.hi + 1, next.lo); u <= next.hi; ++u) at(u) = above(u);
+    const std::int64_t inner_lo = std::max(next.lo, old.lo + v);
+    if (next.hi >= inner_lo) {
+        kernels_.combine_downward(values_, q, &at(next.hi), static_cast<std::ptrdiff_t>(next.hi - inner_lo + 1),
+                                  static_cast<std::ptrdiff_t>(v));
+    }
+    for (std::int64_t u = std::min(inner_lo - 1, next.hi); u >= next.lo; --u) at(u) = combine(q, at(u), below);
 }
 
 // v < 0 reads u and u - v > u: in place from the bottom up. next.hi <= old.hi
