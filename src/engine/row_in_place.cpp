@@ -14,11 +14,10 @@
 
 // The kernels of every instruction set over one scalar loop: whole blocks
 // of two vectors, then one vector where a vector's worth of points is left,
-// then the last few points one by one, or as one masked vector where the
-// set has masks (handing them to a narrower set's kernel costs more in its
-// call and set-up than it computes). The row is
-// walked in its safe direction, point i of the walk at first + Direction*i
-// and its present operand Direction*distance further along, not yet written.
+// then the last few points as whole vectors of the narrower sets and one by
+// one. The row is walked in its safe direction, point i of the walk at
+// first + Direction*i and its present operand Direction*distance further
+// along, not yet written.
 
 namespace tarnwick::TARNWICK_ENGINE {
 
@@ -30,13 +29,6 @@ void combine_points(double q, double* first, std::ptrdiff_t count, std::ptrdiff_
         double* const point = first + Direction * i;
         *point = combine(q, *point, point[Direction * distance]);
     }
-}
-
-// The points after a kernel's last whole vector, where its set has no
-// masked vectors.
-template <int Direction>
-void combine_last_points(RowValues, double q, double* first, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
-    combine_points<Direction>(q, first, count, distance);
 }
 
 #if defined(TARNWICK_X86)
@@ -55,6 +47,13 @@ Vector times(Vector a, Vector b) noexcept { return _mm_mul_pd(a, b); }
 Vector plus(Vector a, Vector b) noexcept { return _mm_add_pd(a, b); }
 bool any_nan(Vector a, Vector b) noexcept {
     return _mm_movemask_pd(_mm_or_pd(_mm_cmpunord_pd(a, a), _mm_cmpunord_pd(b, b))) != 0;
+}
+
+// The point left after the last whole vector, if any.
+template <int Direction>
+void combine_last_points(RowValues, double q, double* first, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+    assert(count >= 0 && count < kLanes);
+    if (count == 1) *first = combine(q, *first, first[Direction * distance]);
 }
 
 #include "row_in_place_lanes.inc"
@@ -81,6 +80,20 @@ TARNWICK_AVX2 bool any_nan(Vector a, Vector b) noexcept {
     return _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(a, a, _CMP_UNORD_Q), _mm256_cmp_pd(b, b, _CMP_UNORD_Q))) != 0;
 }
 
+// The last count < kLanes points: an SSE2 vector where two are left, then
+// SSE2's last point.
+template <int Direction>
+TARNWICK_AVX2 void combine_last_points(RowValues values, double q, double* first, std::ptrdiff_t count,
+                                       std::ptrdiff_t distance) noexcept {
+    assert(count >= 0 && count < kLanes);
+    if (count >= sse2::kLanes) {
+        sse2::combine_one_vector<Direction>(values, q, first, distance);
+        first += Direction * sse2::kLanes;
+        count -= sse2::kLanes;
+    }
+    sse2::combine_last_points<Direction>(values, q, first, count, distance);
+}
+
 #include "row_in_place_lanes.inc"
 
 #undef TARNWICK_KERNEL
@@ -105,29 +118,19 @@ TARNWICK_AVX512 bool any_nan(Vector a, Vector b) noexcept {
     return (_mm512_cmp_pd_mask(a, a, _CMP_UNORD_Q) | _mm512_cmp_pd_mask(b, b, _CMP_UNORD_Q)) != 0;
 }
 
-// The last count < kLanes points as one vector, only their lanes loaded,
-// computed and stored: a masked-off lane reads nothing, computes nothing and
-// raises nothing, and the others compute what a block's lanes do, on
-// operands all loaded before the store. The masked-off lanes lie further
-// along the walk, away from the points just stored, whose stores a load
-// overlapping them would wait for.
+// The last count < kLanes points: an AVX2 vector where four are left, then
+// AVX2's last points. Whole vectors only: a masked store is slow on some
+// of the CPUs that have it, and forwards to no load whose bytes it spans.
 template <int Direction>
 TARNWICK_AVX512 void combine_last_points(RowValues values, double q, double* first, std::ptrdiff_t count,
                                          std::ptrdiff_t distance) noexcept {
     assert(count >= 0 && count < kLanes);
-    if (count == 0) return;
-    const unsigned points = (1u << count) - 1;
-    const auto lanes = static_cast<__mmask8>(Direction > 0 ? points : points << (kLanes - count));
-    double* const lowest = Direction > 0 ? first : first - (kLanes - 1);
-    const Vector absent = _mm512_maskz_loadu_pd(lanes, lowest);
-    const Vector present = _mm512_maskz_loadu_pd(lanes, lowest + Direction * distance);
-    const Vector value = _mm512_maskz_add_pd(lanes, _mm512_maskz_mul_pd(lanes, broadcast(1 - q), absent),
-                                             _mm512_maskz_mul_pd(lanes, broadcast(q), present));
-    if (values == RowValues::unit_interval || _mm512_mask_cmp_pd_mask(lanes, value, value, _CMP_UNORD_Q) == 0) {
-        _mm512_mask_storeu_pd(lowest, lanes, value);
-    } else {
-        combine_points<Direction>(q, first, count, distance);
+    if (count >= avx2::kLanes) {
+        avx2::combine_one_vector<Direction>(values, q, first, distance);
+        first += Direction * avx2::kLanes;
+        count -= avx2::kLanes;
     }
+    avx2::combine_last_points<Direction>(values, q, first, count, distance);
 }
 
 #include "row_in_place_lanes.inc"
