@@ -85,23 +85,32 @@ bool zero_or_one(double q) noexcept {
 // 2^970 keeps every lattice point of magnitude <= 2^53 below overflow. The
 // loop, which may fail at any weight, sums every variable as uncertain and
 // apart those with p exactly 0 or 1; only once it is through is p read
-// whole, to learn whether those are certain.
+// whole, to learn whether those are certain. A weight with the bits of the
+// one before it adds what that one added; one that is not finite adds
+// nothing.
 bool place_on_grid(int n, const double* p, const double* w, int grid, int pieces, Problem& problem) noexcept {
     problem = {n, p, w, grid == 1024 ? 0 : grid, 0, 0, 0, 0, 0, 0, 0, pieces, false, false};
     if (!std::isfinite(w[0]) || problem.grid > 970) return false;
-    std::int64_t magnitude = 0;
-    std::int64_t u = 0;  // the coordinate of w[j], kept while the weights repeat
+    std::int64_t magnitude = 0, positive = 0, negative = 0;
     std::int64_t certain_positive = 0, certain_negative = 0, present = 0;
+    std::uint64_t last_bits = 0;
+    std::int64_t size = 0, point = 0;  // |coordinate| and row point of the last weight
     for (int j = 1; j < n; ++j) {
-        if (!std::isfinite(w[j])) {
-            problem.weights_not_finite = true;
-            continue;
+        const std::uint64_t bits = bits_of(w[j]);
+        if (j == 1 || bits != last_bits) {
+            last_bits = bits;
+            std::int64_t u = 0;
+            if (!std::isfinite(w[j])) {
+                problem.weights_not_finite = true;
+            } else if (!coordinate(w[j], problem.grid, u)) {
+                return false;
+            }
+            size = u < 0 ? -u : u;
+            point = row_point(u);
         }
-        if ((j == 1 || !same_bits(w[j], w[j - 1])) && !coordinate(w[j], problem.grid, u)) return false;
-        magnitude += u < 0 ? -u : u;
+        magnitude += size;
         if (magnitude > kTwoTo53) return false;
-        const std::int64_t point = row_point(u);
-        (point > 0 ? problem.positive_above : problem.negative_above) += point;
+        (point > 0 ? positive : negative) += point;
         if (zero_or_one(p[j])) {
             (point > 0 ? certain_positive : certain_negative) += point;
             if (p[j] == 1) present += point;
@@ -110,6 +119,8 @@ bool place_on_grid(int n, const double* p, const double* w, int grid, int pieces
     problem.magnitude = magnitude;
     problem.top_class = ceiling_coordinate(top_class_start(w[0]), problem.grid);
     problem.certain_variables_drop_out = certain_variables_drop_out(n, p);
+    problem.positive_above = positive;
+    problem.negative_above = negative;
     if (problem.certain_variables_drop_out) {
         problem.positive_above -= certain_positive;
         problem.negative_above -= certain_negative;
