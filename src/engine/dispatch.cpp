@@ -245,7 +245,10 @@ double evaluate(int n, double x, const double* p, const double* w) noexcept {
         case 1: return recursion_as_written<1>(x, p, w);
         case 2: return recursion_as_written<2>(x, p, w);
         case 3: return recursion_as_written<3>(x, p, w);
-        default: return choose_and_evaluate(n, x, p, w, kMostSplits);
+        default:
+            // The dense counts without choose_and_evaluate's frame.
+            return n > 0 && n <= kDenseWithoutLooking ? enumerate_densely(n, x, p, w)
+                                                      : choose_and_evaluate(n, x, p, w, kMostSplits);
     }
 }
 
