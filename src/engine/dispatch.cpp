@@ -84,6 +84,22 @@ bool rows_may_pay(const StepTable& table, bool walk_fits, double walk_lookups, i
     return walk_lookups > static_cast<double>(table.pieces()) * (n - table.count());
 }
 
+// Rows tried where the walk would fit are kept to the slots within which
+// they cost about what the walk would: a merge takes twice its row's
+// pieces in slots, and rows of P pieces over L counts cost about P * L
+// lookups of the walk, so kRowsSlotsPerWalkLookup * walk_lookups / L slots
+// (bench/README.md), and never fewer than the table's rows start with.
+// Rows that outgrow them, their pieces multiplying from count to count
+// (distinct weights), are given up for the walk after at most about its
+// cost. Which one runs changes no bit.
+constexpr double kRowsSlotsPerWalkLookup = 4;
+
+int rows_slots_within_the_walk(const StepTable& table, bool walk_fits, double walk_lookups, int n) noexcept {
+    if (!walk_fits) return kStepRowsMaxSlots;
+    const double slots = kRowsSlotsPerWalkLookup * walk_lookups / (n - table.count());
+    return static_cast<int>(std::min<double>(kStepRowsMaxSlots, std::max(4.0 * table.pieces(), slots)));
+}
+
 // Where the walk's paths are many more than its cache holds, the sets of
 // thresholds it would reach (reachable_rows.h) visit each distinct subtree
 // once. They take 1 MiB, one of the parts of a call's stack that README
@@ -131,7 +147,8 @@ TARNWICK_NOINLINE double through_step_tables(int n, double x, const double* p, c
     const WhenDoubling doubling = walk_fits ? WhenDoubling::give_up : WhenDoubling::go_on;
     double value;
     if (n > kSmallCount && rows_may_pay(table, walk_fits, walk_lookups, n) &&
-        continue_in_step_rows(n, x, p, w, table.steps(), doubling, kStepRowsMaxSlots, value)) {
+        continue_in_step_rows(n, x, p, w, table.steps(), doubling,
+                              rows_slots_within_the_walk(table, walk_fits, walk_lookups, n), value)) {
         return value;
     }
     if (!walk_fits) return enumerate_densely(n, x, p, w);
