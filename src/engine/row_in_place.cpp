@@ -80,22 +80,10 @@ TARNWICK_AVX2 bool any_nan(Vector a, Vector b) noexcept {
     return _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(a, a, _CMP_UNORD_Q), _mm256_cmp_pd(b, b, _CMP_UNORD_Q))) != 0;
 }
 
-// The last count < kLanes points: an SSE2 vector where two are left, then
-// SSE2's last point.
-template <int Direction>
-TARNWICK_AVX2 void combine_last_points(RowValues values, double q, double* first, std::ptrdiff_t count,
-                                       std::ptrdiff_t distance) noexcept {
-    assert(count >= 0 && count < kLanes);
-    if (count >= sse2::kLanes) {
-        sse2::combine_one_vector<Direction>(values, q, first, distance);
-        first += Direction * sse2::kLanes;
-        count -= sse2::kLanes;
-    }
-    sse2::combine_last_points<Direction>(values, q, first, count, distance);
-}
-
+#define TARNWICK_NARROWER sse2
 #include "row_in_place_lanes.inc"
 
+#undef TARNWICK_NARROWER
 #undef TARNWICK_KERNEL
 
 }  // namespace avx2
@@ -118,23 +106,10 @@ TARNWICK_AVX512 bool any_nan(Vector a, Vector b) noexcept {
     return (_mm512_cmp_pd_mask(a, a, _CMP_UNORD_Q) | _mm512_cmp_pd_mask(b, b, _CMP_UNORD_Q)) != 0;
 }
 
-// The last count < kLanes points: an AVX2 vector where four are left, then
-// AVX2's last points. Whole vectors only: a masked store is slow on some
-// of the CPUs that have it, and forwards to no load whose bytes it spans.
-template <int Direction>
-TARNWICK_AVX512 void combine_last_points(RowValues values, double q, double* first, std::ptrdiff_t count,
-                                         std::ptrdiff_t distance) noexcept {
-    assert(count >= 0 && count < kLanes);
-    if (count >= avx2::kLanes) {
-        avx2::combine_one_vector<Direction>(values, q, first, distance);
-        first += Direction * avx2::kLanes;
-        count -= avx2::kLanes;
-    }
-    avx2::combine_last_points<Direction>(values, q, first, count, distance);
-}
-
+#define TARNWICK_NARROWER avx2
 #include "row_in_place_lanes.inc"
 
+#undef TARNWICK_NARROWER
 #undef TARNWICK_KERNEL
 
 }  // namespace avx512
