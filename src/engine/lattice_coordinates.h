@@ -151,7 +151,9 @@ public:
 
 private:
     int grid_;
-    std::uint64_t last_bits_ = 0x7ff0'0000'0000'0000u;  // +inf, no finite weight's bits
+    // Initially +0, whose row point is 0: every bit pattern the cache can
+    // hold is a finite weight's, with that weight's point.
+    std::uint64_t last_bits_ = 0;
     std::int64_t last_point_ = 0;
 };
 

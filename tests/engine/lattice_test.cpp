@@ -207,7 +207,8 @@ TEST(Lattice, MatchesTheMemoisedRecursionWithProbabilitiesExactlyZeroAndOne) {
 // A weight of +inf, -inf or NaN sends every finite threshold off the
 // lattice: its count combines the whole row with one value. Integer weights
 // of either sign around it, probabilities exactly 0 and 1 among the rest,
-// and two of them at once.
+// two of them at once, and one as the first weight above the leaf, before
+// the sweep has read any finite weight.
 TEST(Lattice, MatchesTheMemoisedRecursionWithWeightsThatAreNotFinite) {
     constexpr double kInf = std::numeric_limits<double>::infinity();
     const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -215,10 +216,17 @@ TEST(Lattice, MatchesTheMemoisedRecursionWithWeightsThatAreNotFinite) {
         const char* name;
         std::vector<double> weights;  // placed at random positions above the leaf
         bool certain;                 // a third of p exactly 0, a third exactly 1
+        bool first = false;           // the first of them at w[1]
     };
     const Odd kOdd[] = {
-        {"+inf", {kInf}, false}, {"-inf", {-kInf}, false}, {"NaN", {kNaN}, false},
-        {"+inf and -inf", {kInf, -kInf}, false}, {"-inf and NaN, certain variables", {-kInf, kNaN}, true},
+        {"+inf", {kInf}, false},
+        {"-inf", {-kInf}, false},
+        {"NaN", {kNaN}, false},
+        {"+inf and -inf", {kInf, -kInf}, false},
+        {"-inf and NaN, certain variables", {-kInf, kNaN}, true},
+        {"+inf first", {kInf}, false, true},
+        {"-inf first", {-kInf}, false, true},
+        {"NaN first", {kNaN}, false, true},
     };
     std::mt19937_64 rng(64);
     for (const Odd& f : kOdd) {
@@ -234,6 +242,7 @@ TEST(Lattice, MatchesTheMemoisedRecursionWithWeightsThatAreNotFinite) {
             mean += p.back() * w.back();
         }
         for (double odd : f.weights) w[1 + static_cast<std::size_t>(rng() % (n - 1))] = odd;
+        if (f.first) w[1] = f.weights.front();
         MemoisedRecursion oracle(p, w);
         for (int i = -3; i <= 3; ++i) {
             const double x = std::floor(mean) + 4 * i;
