@@ -3,7 +3,6 @@
 
 #include "lattice.h"
 
-#include "bit_operations.h"
 #include "lattice_coordinates.h"
 #include "lattice_roots.h"
 #include "lattice_row.h"
@@ -15,7 +14,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
 // The sweep. V_1 is the leaf; for k >= 2, with q = p[k-1] and v the lattice
 // coordinate of w[k-1],

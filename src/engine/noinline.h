@@ -4,7 +4,8 @@
 // strategy's scratch is released before the next one is tried, whatever the
 // inliner (or link-time optimisation) would merge. The one nesting is by
 // design: the walk above a step table runs in the table's frame, which it
-// reads.
+// reads. Also a kernel's rare path, whose frame would otherwise be set up
+// at every call of its common one (row_in_place_lanes.inc).
 #pragma once
 
 #if defined(_MSC_VER)

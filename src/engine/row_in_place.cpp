@@ -5,6 +5,7 @@
 
 #include "arithmetic.h"
 #include "kernels.h"
+#include "noinline.h"
 
 #include <cassert>
 
@@ -50,8 +51,8 @@ bool any_nan(Vector a, Vector b) noexcept {
 }
 
 // The point left after the last whole vector, if any.
-template <int Direction>
-void combine_last_points(RowValues, double q, double* first, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+template <int Direction, RowValues>
+void combine_last_points(double q, double* first, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
     assert(count >= 0 && count < kLanes);
     if (count == 1) *first = combine(q, *first, first[Direction * distance]);
 }
