@@ -119,7 +119,8 @@ private:
         if (problem_.weights_not_finite) {
             for (int k = first; k < first + done.counts; ++k) specials_.step_up(problem_.p[k], problem_.w[k]);
         }
-        positive_above_ -= done.points;
+        positive_above_ -= done.positive;
+        negative_above_ -= done.negative;
         next_count_ += done.counts;
         return done.counts > 0;
     }

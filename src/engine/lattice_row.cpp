@@ -82,10 +82,11 @@ bool Row::step(double q, std::int64_t v, const Range& needed) noexcept {
         if (!make_room(old, next, v)) return false;
         assert(in_slots(next));
         points_computed_ += next.size();
+        const auto above = [this](std::int64_t u) { return above_.at(u); };
         if (v >= 0) {
-            descend(old, next, q, v, [this](std::int64_t u) { return above_.at(u); }, below_);
+            descend(old, next, q, v, above, below_);
         } else {
-            ascend(old, next, q, v);
+            ascend(old, next, q, v, above, below_);
         }
     }
     above_.step(q, v, old.hi + std::max<std::int64_t>(0, v) + 1);
@@ -94,8 +95,8 @@ bool Row::step(double q, std::int64_t v, const Range& needed) noexcept {
     return settle(needed);
 }
 
-// What step() and settle() do with one piece, v >= 0 and the next segment
-// in the slots: PiecesAbove::step moves the piece's start to old.hi + v + 1
+// What step() and settle() do with one piece and the next segment in the
+// slots: PiecesAbove::step moves the piece's start to old.hi + max(0, v) + 1
 // and chains its value; settle() drops nothing (one piece reaches every
 // point), extends the piece down to the segment, finds the pieces' rules
 // holding of one piece, joins the bottom values equal to the constant
@@ -105,21 +106,45 @@ bool Row::step(double q, std::int64_t v, const Range& needed) noexcept {
 Row::StepsDone Row::steps_under_one_piece(const Problem& problem, int first, RowPoints& points,
                                           Range needed) noexcept {
     assert(has_one_piece() && first < problem.n);
+    std::int64_t v;
+    if (!points.of_finite(problem.w[first], v)) return {0, 0, 0};
+    return v >= 0 ? steps_of_one_sign<+1>(problem, first, points, needed)
+                  : steps_of_one_sign<-1>(problem, first, points, needed);
+}
+
+// The loop for weights of one sign (row points v >= 0, or v < 0), which
+// stops at the first of the other.
+template <int Sign>
+Row::StepsDone Row::steps_of_one_sign(const Problem& problem, int first, RowPoints& points, Range needed) noexcept {
     Range segment = segment_;
     double below = below_, top = above_.lowest_value();
-    std::int64_t computed = 0, moved = 0;
+    std::int64_t computed = 0;
+    StepsDone moved{0, 0, 0};
     bool band = false;
     int k = first;
     for (; k < problem.n; ++k) {
         const double q = problem.p[k];
         std::int64_t v;
-        if (!points.of_finite(problem.w[k], v) || v < 0 || certainty(problem, q) != Certainty::uncertain) break;
-        const Range next = clamp_to_needed(segment.lo, segment.hi + v, {needed.lo + v, needed.hi});
-        if (next.size() == 0 || !in_slots(next)) break;
-        descend(segment, next, q, v, [top](std::int64_t) { return top; }, below);
+        if (!points.of_finite(problem.w[k], v) || (Sign > 0 ? v < 0 : v >= 0) ||
+            certainty(problem, q) != Certainty::uncertain) {
+            break;
+        }
+        const auto above = [top](std::int64_t) { return top; };
+        Range next;
+        if constexpr (Sign > 0) {
+            next = clamp_to_needed(segment.lo, segment.hi + v, {needed.lo + v, needed.hi});
+            if (next.size() == 0 || !in_slots(next)) break;
+            descend(segment, next, q, v, above, below);
+            moved.positive += v;
+            needed.lo += v;
+        } else {
+            next = clamp_to_needed(segment.lo + v, segment.hi, {needed.lo, needed.hi + v});
+            if (next.size() == 0 || !in_slots(next)) break;
+            ascend(segment, next, q, v, above, below);
+            moved.negative += v;
+            needed.hi += v;
+        }
         computed += next.size();
-        moved += v;
-        needed.lo += v;
         segment = next;
         below = chained(below, q);
         top = chained(top, q);
@@ -141,7 +166,8 @@ Row::StepsDone Row::steps_under_one_piece(const Problem& problem, int first, Row
         assert(settled);
         static_cast<void>(settled);
     }
-    return {k - first, moved};
+    moved.counts = k - first;
+    return moved;
 }
 
 void Row::move_to(double* slots, std::int64_t capacity) noexcept {
@@ -202,21 +228,21 @@ void Row::descend(const Range& old, const Range& next, double q, std::int64_t v,
     for (std::int64_t u = std::min(inner_lo - 1, next.hi); u >= next.lo; --u) at(u) = combine(q, at(u), below);
 }
 
-// v < 0 reads u and u - v > u: in place from the bottom up. next.hi <= old.hi
-// and next.lo >= old.lo + v, so u is on the old segment or below it, where
-// the constant is first written out (only on next), and u - v >= old.lo is on the old
-// segment or above it, in the pieces: up to inner_hi both operands are in
-// the slots.
-inline void Row::ascend(const Range& old, const Range& next, double q, std::int64_t v) noexcept {
-    for (std::int64_t u = next.lo; u < old.lo && u <= next.hi; ++u) at(u) = below_;
+// The same for v < 0, which reads u and u - v > u: in place from the bottom
+// up. next.hi <= old.hi and next.lo >= old.lo + v, so u is on the old
+// segment or below it, where the constant is first written out (only on
+// next), and u - v >= old.lo is on the old segment or above it, in the
+// pieces: up to inner_hi both operands are in the slots.
+template <class Above>
+void Row::ascend(const Range& old, const Range& next, double q, std::int64_t v, const Above& above,
+                 double below) noexcept {
+    for (std::int64_t u = next.lo; u < old.lo && u <= next.hi; ++u) at(u) = below;
     const std::int64_t inner_hi = std::min(next.hi, old.hi + v);
     if (inner_hi >= next.lo) {
         kernels_.combine_upward(values_, q, &at(next.lo), static_cast<std::ptrdiff_t>(inner_hi - next.lo + 1),
                                 static_cast<std::ptrdiff_t>(-v));
     }
-    for (std::int64_t u = std::max(inner_hi + 1, next.lo); u <= next.hi; ++u) {
-        at(u) = combine(q, at(u), above_.at(u - v));
-    }
+    for (std::int64_t u = std::max(inner_hi + 1, next.lo); u <= next.hi; ++u) at(u) = combine(q, at(u), above(u - v));
 }
 
 // Whether the segment's top `points` values lie in the band, read from the

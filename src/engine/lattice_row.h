@@ -55,17 +55,18 @@ public:
     bool has_one_piece() const noexcept { return settled_ && above_.count() == 1; }
 
     // Steps for variables first, first + 1, ... while the row has one piece
-    // and each variable is uncertain with a finite weight of row point
-    // v >= 0: step() and its settle() as they are for one piece, with the
-    // row's ends in locals. `needed` is what count first + 1 would need with
-    // a weight of row point 0; each count's v moves the needed points'
-    // bottom up by v, for that count and those above it. It stops before a
-    // count whose segment would leave the slots, and after one whose band
-    // needs its first piece, which settle() then makes. Returns the counts
-    // done and the sum of their v.
+    // and each variable is uncertain with a finite weight: step() and its
+    // settle() as they are for one piece, with the row's ends in locals.
+    // `needed` is what count first + 1 would need with a weight of row point
+    // 0; each count's v moves the needed points' bottom up by v > 0, or
+    // their top down by -v for v < 0, for that count and those above it. It
+    // stops before a count whose segment would leave the slots, and after
+    // one whose band needs its first piece, which settle() then makes.
+    // Returns the counts done and the sums of their positive and of their
+    // negative v.
     struct StepsDone {
         int counts;
-        std::int64_t points;
+        std::int64_t positive, negative;
     };
     StepsDone steps_under_one_piece(const Problem& problem, int first, RowPoints& points, Range needed) noexcept;
 
@@ -124,12 +125,16 @@ private:
         return false;
     }
 
+    template <int Sign>
+    StepsDone steps_of_one_sign(const Problem& problem, int first, RowPoints& points, Range needed) noexcept;
     bool hold(const Range& keep, const Range& span) noexcept;
     bool make_room(const Range& old, const Range& next, std::int64_t v) noexcept;
     template <class Above>
     void descend(const Range& old, const Range& next, double q, std::int64_t v, const Above& above,
                  double below) noexcept;
-    void ascend(const Range& old, const Range& next, double q, std::int64_t v) noexcept;
+    template <class Above>
+    void ascend(const Range& old, const Range& next, double q, std::int64_t v, const Above& above,
+                double below) noexcept;
     bool lowest_piece_is_short_and_below_the_band() const noexcept;
     bool band_spans(const Range& segment, std::int64_t points) const noexcept;
     bool in_slots(const Range& range) const noexcept {
