@@ -55,7 +55,8 @@ public:
     bool has_one_piece() const noexcept { return settled_ && above_.count() == 1; }
 
     // Steps for variables first, first + 1, ... while the row has one piece
-    // and each variable is uncertain with a finite weight: step() and its
+    // and each variable is uncertain with a finite weight whose row point
+    // has the sign of the first's (v >= 0, or v < 0): step() and its
     // settle() as they are for one piece, with the row's ends in locals.
     // `needed` is what count first + 1 would need with a weight of row point
     // 0; each count's v moves the needed points' bottom up by v > 0, or
