@@ -40,6 +40,13 @@ inline bool probabilities_in_unit_interval(int n, const double* p) noexcept {
     return true;
 }
 
+// Whether q is exactly 0 or 1, read from the bits (no flag for a
+// signalling NaN): the certain variables where certain_variables_drop_out.
+inline bool zero_or_one(double q) noexcept {
+    const std::uint64_t bits = bits_of(q);
+    return (bits << 1) == 0 || bits == bits_of(1.0);
+}
+
 inline bool certain_variables_drop_out(int n, const double* p) noexcept {
     return probabilities_in_unit_interval(n, p) && (n == 0 || !same_bits(leaf_middle(p[0]), -0.0));
 }

@@ -75,13 +75,6 @@ int weights_grid(int n, const double* w, bool leaf_on_grid) noexcept {
     return grid;
 }
 
-// A probability of exactly 0 or 1, read from the bits (no flag for a
-// signalling NaN): the certain variables where certain_variables_drop_out.
-bool zero_or_one(double q) noexcept {
-    const std::uint64_t bits = bits_of(q);
-    return (bits << 1) == 0 || bits == bits_of(1.0);
-}
-
 // 2^970 keeps every lattice point of magnitude <= 2^53 below overflow. The
 // loop, which may fail at any weight, sums every variable as uncertain and
 // apart those with p exactly 0 or 1; only once it is through is p read

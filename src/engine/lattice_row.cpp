@@ -3,6 +3,7 @@
 
 #include "lattice_row.h"
 
+#include "certain_variables.h"
 #include "row_in_place.h"
 
 #include <algorithm>
@@ -57,6 +58,10 @@ constexpr double kBandFloor = 1 - 0x1p-52;
 // pieces whatever their length, or settle would take them back at once.
 // Which values are pieces changes no bit.
 constexpr std::int64_t kShortPiece = 256;
+
+// How far beyond a count's reads the one-piece loop fills its guards
+// (steps_of_one_sign).
+constexpr std::int64_t kGuardAhead = 16;
 
 }  // namespace
 
@@ -113,50 +118,105 @@ Row::StepsDone Row::steps_under_one_piece(const Problem& problem, int first, Row
 }
 
 // The loop for weights of one sign (row points v >= 0, or v < 0), which
-// stops at the first of the other.
+// stops at the first of the other. What does not change from count to
+// count is read once: whether a variable may be certain, whether the ends'
+// constants move under the chain step (chained() keeps +0 and 1 in the
+// unit interval, so ends that start there stay), and whether the band may
+// start a piece (the pieces' storage is not full).
+//
+// Guards. A count reads V_{k-1} at u and u - v for u on the next segment,
+// so over reads = [next.lo - max(0, v), next.hi - min(0, v)], and off the
+// old segment V_{k-1} is the constant below or the piece. Where the slots
+// of `reads` under the segment hold below's bits and those over it the
+// piece's, the kernel runs over the whole next segment and reads every
+// operand from the slots, as the recursion has it. So the slots from
+// guard_lo up to the segment hold below's bits and those from the segment
+// up to guard_hi the piece's, filled kGuardAhead points beyond what a
+// count reads (where the ends do not move), so that most counts fill none
+// and the kernel's loads find the guards' stores long done. After a count
+// the kernel has written the next segment only: the slots beyond it keep
+// their bits; those between it and an old end it moved inward from hold
+// values of V_{k-1}, so that guard ends at the next segment; where the ends
+// move under the chain step, both do. The values trimmed from the ends
+// then have the new constants' bits, so the guards grow over them. A count
+// whose weight spans more points than it computes, by kGuardAhead, goes
+// to step() instead, so that filling guards never costs more than the
+// points computed.
 template <int Sign>
 Row::StepsDone Row::steps_of_one_sign(const Problem& problem, int first, RowPoints& points, Range needed) noexcept {
-    Range segment = segment_;
+    const int n = problem.n;
+    const double* const p = problem.p;
+    const double* const w = problem.w;
+    const bool certain_may_occur = problem.certain_variables_drop_out;
     double below = below_, top = above_.lowest_value();
+    const bool ends_move = !(fixed_by_chain(below) && fixed_by_chain(top));
+    const std::int64_t ahead = ends_move ? 0 : kGuardAhead;
+    const bool band_may_start = !above_.full();
+    const std::int64_t needed_end = Sign > 0 ? needed.lo : needed.hi;
+    RowPoints decoder = points;
+    Range segment = segment_;
+    std::int64_t guard_lo = segment.lo, guard_hi = segment.hi;
     std::int64_t computed = 0;
-    StepsDone moved{0, 0, 0};
     bool band = false;
     int k = first;
-    for (; k < problem.n; ++k) {
-        const double q = problem.p[k];
+    for (; k < n; ++k) {
+        const double q = p[k];
         std::int64_t v;
-        if (!points.of_finite(problem.w[k], v) || (Sign > 0 ? v < 0 : v >= 0) ||
-            certainty(problem, q) != Certainty::uncertain) {
+        if (!decoder.of_finite(w[k], v) || (Sign > 0 ? v < 0 : v >= 0) || (certain_may_occur && zero_or_one(q))) {
             break;
         }
-        const auto above = [top](std::int64_t) { return top; };
-        Range next;
+        // The step's segment cut to the needed points; the loop stops where
+        // that leaves none, as clamp_to_needed's empty segment would.
+        const Range next = Sign > 0 ? Range{std::max(segment.lo, needed.lo + v), std::min(segment.hi + v, needed.hi)}
+                                    : Range{std::max(segment.lo + v, needed.lo), std::min(segment.hi, needed.hi + v)};
+        if (next.lo > next.hi || (Sign > 0 ? v : -v) > next.size() + kGuardAhead) break;
+        const Range reads = Sign > 0 ? Range{next.lo - v, next.hi} : Range{next.lo, next.hi - v};
+        if (!in_slots(reads)) {
+            if (reads.size() > capacity_) break;
+            const bool held = hold(Range{std::max(segment.lo, reads.lo), std::min(segment.hi, reads.hi)}, reads);
+            assert(held);
+            static_cast<void>(held);
+            guard_lo = segment.lo;
+            guard_hi = segment.hi;
+        }
+        if (reads.lo < guard_lo) {
+            const std::int64_t from = std::max(origin_, reads.lo - ahead);
+            for (std::int64_t u = from; u < guard_lo; ++u) at(u) = below;
+            guard_lo = from;
+        }
+        if (reads.hi > guard_hi) {
+            const std::int64_t to = std::min(origin_ + capacity_ - 1, reads.hi + ahead);
+            for (std::int64_t u = guard_hi + 1; u <= to; ++u) at(u) = top;
+            guard_hi = to;
+        }
+        assert(guard_lo <= reads.lo && reads.hi <= guard_hi && in_slots(reads));
+        assert(slots_hold({guard_lo, segment.lo - 1}, below) && slots_hold({segment.hi + 1, guard_hi}, top));
+        const auto count = static_cast<std::ptrdiff_t>(next.size());
         if constexpr (Sign > 0) {
-            next = clamp_to_needed(segment.lo, segment.hi + v, {needed.lo + v, needed.hi});
-            if (next.size() == 0 || !in_slots(next)) break;
-            descend(segment, next, q, v, above, below);
-            moved.positive += v;
+            kernels_.combine_downward(values_, q, &at(next.hi), count, static_cast<std::ptrdiff_t>(v));
             needed.lo += v;
         } else {
-            next = clamp_to_needed(segment.lo + v, segment.hi, {needed.lo, needed.hi + v});
-            if (next.size() == 0 || !in_slots(next)) break;
-            ascend(segment, next, q, v, above, below);
-            moved.negative += v;
+            kernels_.combine_upward(values_, q, &at(next.lo), count, static_cast<std::ptrdiff_t>(-v));
             needed.hi += v;
         }
-        computed += next.size();
+        computed += count;
+        if (next.lo > segment.lo || ends_move) guard_lo = next.lo;
+        if (next.hi < segment.hi || ends_move) guard_hi = next.hi;
         segment = next;
-        below = chained(below, q);
-        top = chained(top, q);
+        if (ends_move) {
+            below = chained(below, q);
+            top = chained(top, q);
+        }
         while (segment.lo <= segment.hi && same_bits(at(segment.lo), below)) ++segment.lo;
         while (segment.lo <= segment.hi && same_bits(at(segment.hi), top)) --segment.hi;
-        if (segment.lo <= segment.hi && at(segment.hi) >= kBandFloor && !above_.full() &&
+        if (band_may_start && segment.lo <= segment.hi && at(segment.hi) >= kBandFloor &&
             band_spans(segment, kShortPiece)) {
             band = true;
             ++k;
             break;
         }
     }
+    points = decoder;
     segment_ = segment;
     below_ = below;
     above_.reset(segment.hi + 1, top);
@@ -166,7 +226,8 @@ Row::StepsDone Row::steps_of_one_sign(const Problem& problem, int first, RowPoin
         assert(settled);
         static_cast<void>(settled);
     }
-    moved.counts = k - first;
+    StepsDone moved{k - first, 0, 0};
+    (Sign > 0 ? moved.positive : moved.negative) = (Sign > 0 ? needed.lo : needed.hi) - needed_end;
     return moved;
 }
 
@@ -219,13 +280,17 @@ inline bool Row::make_room(const Range& old, const Range& next, std::int64_t v) 
 template <class Above>
 void Row::descend(const Range& old, const Range& next, double q, std::int64_t v, const Above& above,
                  double below) noexcept {
-    for (std::int64_t u = std::max(old.hi + 1, next.lo); u <= next.hi; ++u) at(u) = above(u);
     const std::int64_t inner_lo = std::max(next.lo, old.lo + v);
-    if (next.hi >= inner_lo) {
-        kernels_.combine_downward(values_, q, &at(next.hi), static_cast<std::ptrdiff_t>(next.hi - inner_lo + 1),
+    std::int64_t u = next.hi;
+    for (; u > old.hi && u >= next.lo; --u) {
+        const std::int64_t t = u - v;
+        at(u) = combine(q, above(u), t > old.hi ? above(t) : t < old.lo ? below : at(t));
+    }
+    if (u >= inner_lo) {
+        kernels_.combine_downward(values_, q, &at(u), static_cast<std::ptrdiff_t>(u - inner_lo + 1),
                                   static_cast<std::ptrdiff_t>(v));
     }
-    for (std::int64_t u = std::min(inner_lo - 1, next.hi); u >= next.lo; --u) at(u) = combine(q, at(u), below);
+    for (u = std::min(inner_lo - 1, u); u >= next.lo; --u) at(u) = combine(q, at(u), below);
 }
 
 // The same for v < 0, which reads u and u - v > u: in place from the bottom

@@ -110,14 +110,19 @@ private:
         return slots_[u - origin_];
     }
 
-    // chain_step(c, q) for the constant below or a piece. Where the row's
-    // values are in the unit interval (so is q), +0 and 1 are fixed points:
-    // (1 - q)*(+0) + q*(+0) = +0, and (1 - q)*1 + q*1 = fl(fl(1 - q) + q) = 1,
-    // 1 - q being exact for q >= 1/2 and within 2^-54 of it below, which
-    // rounds back to 1 (a tie at 2^-54 to even).
+    // Where the row's values are in the unit interval (so is q), +0 and 1
+    // are fixed points of chain_step(c, q): (1 - q)*(+0) + q*(+0) = +0, and
+    // (1 - q)*1 + q*1 = fl(fl(1 - q) + q) = 1, 1 - q being exact for
+    // q >= 1/2 and within 2^-54 of it below, which rounds back to 1 (a tie
+    // at 2^-54 to even).
+    bool fixed_by_chain(double c) const noexcept {
+        return values_ == RowValues::unit_interval && (same_bits(c, 0.0) || same_bits(c, 1.0));
+    }
+
+    // chain_step(c, q) for the constant below or a piece.
     double chained(double c, double q) const noexcept {
         assert(values_ == RowValues::any || (q >= 0 && q <= 1));
-        if (values_ == RowValues::unit_interval && (same_bits(c, 0.0) || same_bits(c, 1.0))) return c;
+        if (fixed_by_chain(c)) return c;
         return chain_step(c, q);
     }
 
@@ -138,6 +143,13 @@ private:
                 double below) noexcept;
     bool lowest_piece_is_short_and_below_the_band() const noexcept;
     bool band_spans(const Range& segment, std::int64_t points) const noexcept;
+    // Whether every slot of `range` holds the bits of `value`.
+    bool slots_hold(const Range& range, double value) const noexcept {
+        for (std::int64_t u = range.lo; u <= range.hi; ++u) {
+            if (!same_bits(slots_[u - origin_], value)) return false;
+        }
+        return true;
+    }
     bool in_slots(const Range& range) const noexcept {
         return range.size() == 0 || (range.lo - origin_ >= 0 && range.hi - origin_ < capacity_);
     }
