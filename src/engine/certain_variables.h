@@ -31,24 +31,34 @@ namespace tarnwick::TARNWICK_ENGINE {
 // Read from the bits, so that a NaN raises no invalid flag: the doubles
 // from +0 to 1 are the bit patterns from 0 to that of 1, and -0 is the one
 // other double in [0, 1].
-inline bool probabilities_in_unit_interval(int n, const double* p) noexcept {
+inline bool probability_in_unit_interval(double q) noexcept {
     constexpr std::uint64_t kOne = 0x3ff0'0000'0000'0000u, kMinusZero = 0x8000'0000'0000'0000u;
+    const std::uint64_t bits = bits_of(q);
+    return bits <= kOne || bits == kMinusZero;
+}
+
+inline bool probabilities_in_unit_interval(int n, const double* p) noexcept {
     for (int i = 0; i < n; ++i) {
-        const std::uint64_t bits = bits_of(p[i]);
-        if (bits > kOne && bits != kMinusZero) return false;
+        if (!probability_in_unit_interval(p[i])) return false;
     }
     return true;
 }
 
 // Whether q is exactly 0 or 1, read from the bits (no flag for a
-// signalling NaN): the certain variables where certain_variables_drop_out.
+// signalling NaN): the certain variables where certain variables drop out.
 inline bool zero_or_one(double q) noexcept {
     const std::uint64_t bits = bits_of(q);
     return (bits << 1) == 0 || bits == bits_of(1.0);
 }
 
+// Whether certain variables drop out, for every p in [0, 1] or not and the
+// leaf's p0.
+inline bool certain_variables_drop_out(bool unit_interval, double p0) noexcept {
+    return unit_interval && !same_bits(leaf_middle(p0), -0.0);
+}
+
 inline bool certain_variables_drop_out(int n, const double* p) noexcept {
-    return probabilities_in_unit_interval(n, p) && (n == 0 || !same_bits(leaf_middle(p[0]), -0.0));
+    return n == 0 || certain_variables_drop_out(probabilities_in_unit_interval(n, p), p[0]);
 }
 
 }  // namespace tarnwick::TARNWICK_ENGINE

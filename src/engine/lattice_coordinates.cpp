@@ -56,6 +56,16 @@ int include_in_grid(int grid, double d) noexcept {
 // lattice of 2^54 points spans.
 constexpr int kNoLattice = 2048;
 
+// The first index after 1 whose weight's bits differ from w[1]'s, for
+// n > 1: the weights with one value, all ones say, are read once. Past
+// that run every weight is read for itself, which costs less than a branch
+// on whether its bits are new where weights change from one to the next.
+int end_of_first_run(int n, const double* w) noexcept {
+    int j = 2;
+    while (j < n && same_bits(w[j], w[1])) ++j;
+    return j;
+}
+
 // The exponent of the largest power of two dividing the finite among
 // w[1..n-1], and w[0] too with leaf_on_grid; 1024 when all are zero. It
 // returns kNoLattice as soon as one of w[1..n-1] needs more than 54 bits on
@@ -64,8 +74,8 @@ constexpr int kNoLattice = 2048;
 int weights_grid(int n, const double* w, bool leaf_on_grid) noexcept {
     int grid = leaf_on_grid ? include_in_grid(1024, w[0]) : 1024;
     int top = std::numeric_limits<int>::min();  // the largest exponent + width among w[1..n-1]
-    for (int j = 1; j < n; ++j) {
-        if (!std::isfinite(w[j]) || (j > 1 && same_bits(w[j], w[j - 1]))) continue;
+    for (int j = 1; j < n; j = j == 1 ? end_of_first_run(n, w) : j + 1) {
+        if (!std::isfinite(w[j])) continue;
         const Dyadic parts = dyadic(w[j]);
         if (parts.significand == 0) continue;
         grid = std::min(grid, parts.exponent);
@@ -77,41 +87,59 @@ int weights_grid(int n, const double* w, bool leaf_on_grid) noexcept {
 
 // 2^970 keeps every lattice point of magnitude <= 2^53 below overflow. The
 // loop, which may fail at any weight, sums every variable as uncertain and
-// apart those with p exactly 0 or 1; only once it is through is p read
-// whole, to learn whether those are certain. A weight with the bits of the
-// one before it adds what that one added; one that is not finite adds
-// nothing.
+// apart those with p exactly 0 or 1, and learns whether every p is in
+// [0, 1], which tells whether those are certain. Every finite w[j] is a
+// multiple of 2^grid (weights_grid), so its coordinate goes by scaling
+// where it can, after a test of its reach: |w[j]| <= 2^(53 + grid) exactly
+// where |w[j] / 2^grid| <= 2^53. One that is not finite adds nothing. The
+// first run of equal weights is read once (end_of_first_run).
 bool place_on_grid(int n, const double* p, const double* w, int grid, int pieces, Problem& problem) noexcept {
     problem = {n, p, w, grid == 1024 ? 0 : grid, 0, 0, 0, 0, 0, 0, 0, pieces, false, false};
     if (!std::isfinite(w[0]) || problem.grid > 970) return false;
+    const double scale = coordinate_scale(problem.grid);
+    const double reach = from_bits(static_cast<std::uint64_t>(53 + problem.grid + 1023) << 52);
     std::int64_t magnitude = 0, positive = 0, negative = 0;
     std::int64_t certain_positive = 0, certain_negative = 0, present = 0;
-    std::uint64_t last_bits = 0;
-    std::int64_t size = 0, point = 0;  // |coordinate| and row point of the last weight
-    for (int j = 1; j < n; ++j) {
-        const std::uint64_t bits = bits_of(w[j]);
-        if (j == 1 || bits != last_bits) {
-            last_bits = bits;
-            std::int64_t u = 0;
-            if (!std::isfinite(w[j])) {
-                problem.weights_not_finite = true;
-            } else if (!coordinate(w[j], problem.grid, u)) {
-                return false;
-            }
-            size = u < 0 ? -u : u;
-            point = row_point(u);
+    bool unit_interval = probability_in_unit_interval(p[0]);
+    // The coordinate of w[j], 0 for one that is not finite.
+    const auto coordinate_of = [&](int j, std::int64_t& u) {
+        u = 0;
+        if (!std::isfinite(w[j])) {
+            problem.weights_not_finite = true;
+            return true;
         }
-        magnitude += size;
-        if (magnitude > kTwoTo53) return false;
+        if (scale == 0) return coordinate(w[j], problem.grid, u);
+        if (!(std::fabs(w[j]) <= reach)) return false;
+        u = scaled_coordinate(w[j], scale);
+        assert(u == known_coordinate(w[j], problem.grid));
+        return true;
+    };
+    // Variable j, whose weight has coordinate u, into the sums.
+    const auto add = [&](int j, std::int64_t u) {
+        magnitude += u < 0 ? -u : u;
+        const std::int64_t point = row_point(u);
         (point > 0 ? positive : negative) += point;
+        unit_interval = unit_interval && probability_in_unit_interval(p[j]);
         if (zero_or_one(p[j])) {
             (point > 0 ? certain_positive : certain_negative) += point;
             if (p[j] == 1) present += point;
         }
+        return magnitude <= kTwoTo53;
+    };
+    if (n > 1) {
+        std::int64_t u;
+        if (!coordinate_of(1, u)) return false;
+        const int run_end = end_of_first_run(n, w);
+        for (int k = 1; k < run_end; ++k) {
+            if (!add(k, u)) return false;
+        }
+        for (int k = run_end; k < n; ++k) {
+            if (!coordinate_of(k, u) || !add(k, u)) return false;
+        }
     }
     problem.magnitude = magnitude;
     problem.top_class = ceiling_coordinate(top_class_start(w[0]), problem.grid);
-    problem.certain_variables_drop_out = certain_variables_drop_out(n, p);
+    problem.certain_variables_drop_out = certain_variables_drop_out(unit_interval, p[0]);
     problem.positive_above = positive;
     problem.negative_above = negative;
     if (problem.certain_variables_drop_out) {

@@ -54,6 +54,38 @@ inline std::int64_t known_coordinate(double d, int grid) noexcept {
     return parts.negative ? -magnitude : magnitude;
 }
 
+// Coordinates by scaling. A multiple d of 2^grid with |d / 2^grid| <= 2^53
+// is that integer times 2^grid, so d * 2^-grid is the integer exactly where
+// 2^-grid is a normal double (grid from -1023 to 1022): scaling by a power
+// of two is exact while the product is normal or zero, as such an integer
+// is, and neither the product nor its conversion raises a flag. On 32-bit
+// x86 the conversion to a 64-bit integer is x87 arithmetic, so there the
+// bits are decoded instead (scale 0).
+#if defined(__i386__) || defined(_M_IX86)
+#define TARNWICK_COORDINATES_BY_SCALING 0
+#else
+#define TARNWICK_COORDINATES_BY_SCALING 1
+#endif
+
+// 2^-grid where coordinates go by scaling, else 0.
+inline double coordinate_scale(int grid) noexcept {
+    if (!TARNWICK_COORDINATES_BY_SCALING || grid < -1023 || grid > 1022) return 0;
+    return from_bits(static_cast<std::uint64_t>(1023 - grid) << 52);
+}
+
+// d / 2^grid for a multiple d of 2^grid within 2^53 grid steps of 0, with
+// scale = coordinate_scale(grid) != 0.
+inline std::int64_t scaled_coordinate(double d, double scale) noexcept {
+    assert(scale != 0);
+#if TARNWICK_COORDINATES_BY_SCALING
+    return static_cast<std::int64_t>(d * scale);
+#else
+    static_cast<void>(d);
+    static_cast<void>(scale);
+    return 0;
+#endif
+}
+
 // Which way the row runs. V_k(u) = combine(q, V_{k-1}(u), V_{k-1}(u - v))
 // read at u' = -u is the same recursion with weight -v, over the leaf moved
 // to 0 for u' <= -top_class, p0 on (-top_class, 0], 1 above: the lower
@@ -121,12 +153,12 @@ bool root_coordinate(const Problem& problem, double x, std::int64_t& u) noexcept
 // Where the row holds threshold coordinate u.
 inline std::int64_t row_point(std::int64_t u) noexcept { return kRowDirection * u; }
 
-// The row points of a problem's finite weights, each decoded again only
+// The row points of a problem's finite weights, each found again only
 // when its bits differ from the last weight's (weights repeat: all ones, a
 // few integers).
 class RowPoints {
 public:
-    explicit RowPoints(int grid) noexcept : grid_(grid) {}
+    explicit RowPoints(int grid) noexcept : grid_(grid), scale_(coordinate_scale(grid)) {}
 
     // The row point of a finite weight.
     std::int64_t of(double w) noexcept {
@@ -143,7 +175,8 @@ public:
         if (bits != last_bits_) {
             if (!std::isfinite(w)) return false;
             last_bits_ = bits;
-            last_point_ = row_point(known_coordinate(w, grid_));
+            last_point_ = row_point(scale_ != 0 ? scaled_coordinate(w, scale_) : known_coordinate(w, grid_));
+            assert(last_point_ == row_point(known_coordinate(w, grid_)));
         }
         point = last_point_;
         return true;
@@ -151,6 +184,7 @@ public:
 
 private:
     int grid_;
+    double scale_;
     // Initially +0, whose row point is 0: every bit pattern the cache can
     // hold is a finite weight's, with that weight's point.
     std::uint64_t last_bits_ = 0;

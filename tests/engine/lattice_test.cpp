@@ -35,6 +35,9 @@ const Family kFamilies[] = {
     {"quarters", 0.25, 0, 7, 0, true},
     {"huge dyadic grid", 0x1p900, 1, 6, 0, true},
     {"subnormal grid", 0x1p-1074, 1, 9, 0, true},
+    // The finest grid whose coordinates come by scaling, and the next.
+    {"grid 2^-1023", 0x1p-1023, 1, 5, 0, true},
+    {"grid 2^-1024", 0x1p-1024, 1, 5, 0, true},
     {"threshold off the weights' grid", 1, 1, 3, 0.375, true},
     {"weights 0.1: three above variable 0 pass 2^53 points", 0.1, 1, 1, 0, false},
 };
