@@ -150,7 +150,6 @@ Row::StepsDone Row::steps_of_one_sign(const Problem& problem, int first, RowPoin
     const bool certain_may_occur = problem.certain_variables_drop_out;
     double below = below_, top = above_.lowest_value();
     const bool ends_move = !(fixed_by_chain(below) && fixed_by_chain(top));
-    const std::int64_t ahead = ends_move ? 0 : kGuardAhead;
     const bool band_may_start = !above_.full();
     const std::int64_t needed_end = Sign > 0 ? needed.lo : needed.hi;
     RowPoints decoder = points;
@@ -179,6 +178,10 @@ Row::StepsDone Row::steps_of_one_sign(const Problem& problem, int first, RowPoin
             guard_lo = segment.lo;
             guard_hi = segment.hi;
         }
+        // The first count fills only what it reads: where certain variables
+        // or weights of the other sign end the loop every few counts, a
+        // fill ahead at each entry would cost more than it saves.
+        const std::int64_t ahead = ends_move || k == first ? 0 : kGuardAhead;
         if (reads.lo < guard_lo) {
             const std::int64_t from = std::max(origin_, reads.lo - ahead);
             for (std::int64_t u = from; u < guard_lo; ++u) at(u) = below;
