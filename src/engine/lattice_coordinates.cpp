@@ -94,12 +94,13 @@ int weights_grid(int n, const double* w, bool leaf_on_grid) noexcept {
 // where |w[j] / 2^grid| <= 2^53. One that is not finite adds nothing. The
 // first run of equal weights is read once (end_of_first_run).
 bool place_on_grid(int n, const double* p, const double* w, int grid, int pieces, Problem& problem) noexcept {
-    problem = {n, p, w, grid == 1024 ? 0 : grid, 0, 0, 0, 0, 0, 0, 0, pieces, false, false};
+    problem = {n, p, w, grid == 1024 ? 0 : grid, 0, 0, 0, 0, 0, 0, 0, pieces, false, false, false};
     if (!std::isfinite(w[0]) || problem.grid > 970) return false;
     const double scale = coordinate_scale(problem.grid);
     const double reach = from_bits(static_cast<std::uint64_t>(53 + problem.grid + 1023) << 52);
     std::int64_t magnitude = 0, positive = 0, negative = 0;
     std::int64_t certain_positive = 0, certain_negative = 0, present = 0;
+    bool zero_or_one_above = false;
     bool unit_interval = probability_in_unit_interval(p[0]);
     // The coordinate of w[j], 0 for one that is not finite.
     const auto coordinate_of = [&](int j, std::int64_t& u) {
@@ -121,6 +122,7 @@ bool place_on_grid(int n, const double* p, const double* w, int grid, int pieces
         (point > 0 ? positive : negative) += point;
         unit_interval = unit_interval && probability_in_unit_interval(p[j]);
         if (zero_or_one(p[j])) {
+            zero_or_one_above = true;
             (point > 0 ? certain_positive : certain_negative) += point;
             if (p[j] == 1) present += point;
         }
@@ -143,6 +145,7 @@ bool place_on_grid(int n, const double* p, const double* w, int grid, int pieces
     problem.positive_above = positive;
     problem.negative_above = negative;
     if (problem.certain_variables_drop_out) {
+        problem.some_certain = zero_or_one_above;
         problem.positive_above -= certain_positive;
         problem.negative_above -= certain_negative;
         problem.present_above = present;

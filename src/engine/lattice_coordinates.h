@@ -121,6 +121,9 @@ struct Problem {
     std::int64_t magnitude;
     int pieces;  // kept above a row's segment at most
     bool certain_variables_drop_out;  // certain_variables.h
+    // Some variable of w[1..n-1] is certain (p exactly 0 or 1, where
+    // certain variables drop out).
+    bool some_certain;
     // Some w[1..n-1] is +inf, -inf or NaN: it sends every finite threshold
     // off the lattice (special_thresholds.h), counts in no sum above, and
     // its variable combines the row with one value.

@@ -147,7 +147,7 @@ Row::StepsDone Row::steps_of_one_sign(const Problem& problem, int first, RowPoin
     const int n = problem.n;
     const double* const p = problem.p;
     const double* const w = problem.w;
-    const bool certain_may_occur = problem.certain_variables_drop_out;
+    const bool certain_may_occur = problem.some_certain;
     double below = below_, top = above_.lowest_value();
     const bool ends_move = !(fixed_by_chain(below) && fixed_by_chain(top));
     const bool band_may_start = !above_.full();
@@ -155,6 +155,11 @@ Row::StepsDone Row::steps_of_one_sign(const Problem& problem, int first, RowPoin
     RowPoints decoder = points;
     Range segment = segment_;
     std::int64_t guard_lo = segment.lo, guard_hi = segment.hi;
+    // The first count fills only what it reads: where certain variables or
+    // weights of the other sign end the loop every few counts, a fill ahead
+    // at each entry would cost more than it saves.
+    std::int64_t ahead = 0;
+    const std::int64_t steady_ahead = ends_move ? 0 : kGuardAhead;
     std::int64_t computed = 0;
     bool band = false;
     int k = first;
@@ -178,10 +183,6 @@ Row::StepsDone Row::steps_of_one_sign(const Problem& problem, int first, RowPoin
             guard_lo = segment.lo;
             guard_hi = segment.hi;
         }
-        // The first count fills only what it reads: where certain variables
-        // or weights of the other sign end the loop every few counts, a
-        // fill ahead at each entry would cost more than it saves.
-        const std::int64_t ahead = ends_move || k == first ? 0 : kGuardAhead;
         if (reads.lo < guard_lo) {
             const std::int64_t from = std::max(origin_, reads.lo - ahead);
             for (std::int64_t u = from; u < guard_lo; ++u) at(u) = below;
@@ -203,6 +204,7 @@ Row::StepsDone Row::steps_of_one_sign(const Problem& problem, int first, RowPoin
             needed.hi += v;
         }
         computed += count;
+        ahead = steady_ahead;
         if (next.lo > segment.lo || ends_move) guard_lo = next.lo;
         if (next.hi < segment.hi || ends_move) guard_hi = next.hi;
         segment = next;
@@ -212,7 +214,7 @@ Row::StepsDone Row::steps_of_one_sign(const Problem& problem, int first, RowPoin
         }
         while (segment.lo <= segment.hi && same_bits(at(segment.lo), below)) ++segment.lo;
         while (segment.lo <= segment.hi && same_bits(at(segment.hi), top)) --segment.hi;
-        if (band_may_start && segment.lo <= segment.hi && at(segment.hi) >= kBandFloor &&
+        if (band_may_start && segment.size() >= kShortPiece && at(segment.hi) >= kBandFloor &&
             band_spans(segment, kShortPiece)) {
             band = true;
             ++k;
