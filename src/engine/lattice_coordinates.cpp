@@ -71,10 +71,19 @@ int end_of_first_run(int n, const double* w) noexcept {
 // returns kNoLattice as soon as one of w[1..n-1] needs more than 54 bits on
 // that grid (exponent + width - grid > 54), which coordinate() refuses: the
 // grid only falls as more weights come in, so none of them could be placed.
+// A weight whose bits are in `seen` has been read before, or is +0 (the
+// slots start at +0's bits), and adds nothing to the grid or the top:
+// weights that take a few values cost a lookup each.
 int weights_grid(int n, const double* w, bool leaf_on_grid) noexcept {
     int grid = leaf_on_grid ? include_in_grid(1024, w[0]) : 1024;
     int top = std::numeric_limits<int>::min();  // the largest exponent + width among w[1..n-1]
+    constexpr int kSeenBits = 4;
+    std::uint64_t seen[1 << kSeenBits] = {};
     for (int j = 1; j < n; j = j == 1 ? end_of_first_run(n, w) : j + 1) {
+        const std::uint64_t bits = bits_of(w[j]);
+        std::uint64_t& slot = seen[(bits * 0x9e37'79b9'7f4a'7c15u) >> (64 - kSeenBits)];
+        if (slot == bits) continue;
+        slot = bits;
         if (!std::isfinite(w[j])) continue;
         const Dyadic parts = dyadic(w[j]);
         if (parts.significand == 0) continue;
