@@ -137,13 +137,36 @@ bool place_on_grid(int n, const double* p, const double* w, int grid, int pieces
         }
         return magnitude <= kTwoTo53;
     };
+    // Variables first..end-1, whose weights share coordinate u, into the
+    // sums: what add() does for each, with the products of the counts; the
+    // bound on the magnitude fails here where it would have failed there,
+    // the magnitude only growing.
+    const auto add_run = [&](int first, int end, std::int64_t u) {
+        const std::int64_t size = u < 0 ? -u : u, count = end - first;
+        if (size != 0 && count > (kTwoTo53 - magnitude) / size) return false;
+        magnitude += count * size;
+        const std::int64_t point = row_point(u);
+        int certain = 0, certainly_present = 0;
+        bool outside = false;
+        for (int k = first; k < end; ++k) {
+            outside |= !probability_in_unit_interval(p[k]);
+            certain += zero_or_one(p[k]) ? 1 : 0;
+            certainly_present += same_bits(p[k], 1.0) ? 1 : 0;
+        }
+        (point > 0 ? positive : negative) += count * point;
+        unit_interval = unit_interval && !outside;
+        if (certain > 0) {
+            zero_or_one_above = true;
+            (point > 0 ? certain_positive : certain_negative) += certain * point;
+            present += certainly_present * point;
+        }
+        return true;
+    };
     if (n > 1) {
         std::int64_t u;
         if (!coordinate_of(1, u)) return false;
         const int run_end = end_of_first_run(n, w);
-        for (int k = 1; k < run_end; ++k) {
-            if (!add(k, u)) return false;
-        }
+        if (!add_run(1, run_end, u)) return false;
         for (int k = run_end; k < n; ++k) {
             if (!coordinate_of(k, u) || !add(k, u)) return false;
         }

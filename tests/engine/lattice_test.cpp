@@ -499,5 +499,25 @@ TEST(Lattice, DeclinesWhatItCannotHoldExactly) {
     }
 }
 
+// A run of equal weights is summed at once: its sum may reach 2^53 grid
+// points and not pass it, as one weight at a time.
+TEST(Lattice, PlacesARunOfEqualWeightsUpTo2To53Points) {
+    const double p[] = {0.5, 0.5, 0.5};
+    struct Run {
+        double weight;  // w = {1, weight, weight}, on the grid of w[0] = 1
+        bool placed;
+    };
+    const Run runs[] = {{0x1p52, true}, {0x1p52 + 1, false}};
+    for (const Run& r : runs) {
+        const double w[] = {1, r.weight, r.weight};
+        engine::lattice::Problem problem;
+        EXPECT_EQ(engine::lattice::place_weights(3, p, w, true, engine::kLatticeMaxPieces, problem), r.placed)
+            << hex(r.weight);
+        if (r.placed) {
+            EXPECT_EQ(problem.magnitude, std::int64_t{1} << 53);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick::test
