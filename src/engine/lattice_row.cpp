@@ -119,10 +119,10 @@ Row::StepsDone Row::steps_under_one_piece(const Problem& problem, int first, Row
 
 // The loop for weights of one sign (row points v >= 0, or v < 0), which
 // stops at the first of the other. What does not change from count to
-// count is read once: whether a variable may be certain, whether the ends'
-// constants move under the chain step (chained() keeps +0 and 1 in the
-// unit interval, so ends that start there stay), and whether the band may
-// start a piece (the pieces' storage is not full).
+// count is read once: whether a variable may be certain (some_certain),
+// whether the ends' constants move under the chain step (chained() keeps
+// +0 and 1 in the unit interval, so ends that start there stay), and
+// whether the band may start a piece (the pieces' storage is not full).
 //
 // Guards. A count reads V_{k-1} at u and u - v for u on the next segment,
 // so over reads = [next.lo - max(0, v), next.hi - min(0, v)], and off the
@@ -138,7 +138,9 @@ Row::StepsDone Row::steps_under_one_piece(const Problem& problem, int first, Row
 // their bits; those between it and an old end it moved inward from hold
 // values of V_{k-1}, so that guard ends at the next segment; where the ends
 // move under the chain step, both do. The values trimmed from the ends
-// then have the new constants' bits, so the guards grow over them. A count
+// then have the new constants' bits, so the guards grow over them. Where a
+// count's reads leave the slots, hold() moves the values they need to the
+// middle of the slots, and the guards start again at the segment. A count
 // whose weight spans more points than it computes, by kGuardAhead, goes
 // to step() instead, so that filling guards never costs more than the
 // points computed.
