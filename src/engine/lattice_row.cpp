@@ -70,7 +70,7 @@ bool Row::start(double p0, std::int64_t top_class, const Range& needed) noexcept
                                             : clamp_to_needed(1 - top_class, 0, needed);
     if (segment.size() > capacity_) return fail(segment.size());
     segment_ = segment;
-    origin_ = segment_.lo;
+    origin_ = segment_.lo - (capacity_ - segment_.size()) / 2;
     const double middle = leaf_middle(p0);
     for (std::int64_t u = segment_.lo; u <= segment_.hi; ++u) at(u) = middle;
     below_ = kRowDirection > 0 ? kLeafBelow : kLeafTop;
