@@ -57,9 +57,10 @@ int include_in_grid(int grid, double d) noexcept {
 constexpr int kNoLattice = 2048;
 
 // The first index after 1 whose weight's bits differ from w[1]'s, for
-// n > 1: the weights with one value, all ones say, are read once. Past
-// that run every weight is read for itself, which costs less than a branch
-// on whether its bits are new where weights change from one to the next.
+// n > 1: placing adds the run of weights with one value, all ones say, at
+// once. Past that run every weight is placed for itself, which costs less
+// than a branch on whether its bits are new where weights change from one
+// to the next.
 int end_of_first_run(int n, const double* w) noexcept {
     int j = 2;
     while (j < n && same_bits(w[j], w[1])) ++j;
@@ -79,7 +80,7 @@ int weights_grid(int n, const double* w, bool leaf_on_grid) noexcept {
     int top = std::numeric_limits<int>::min();  // the largest exponent + width among w[1..n-1]
     constexpr int kSeenBits = 4;
     std::uint64_t seen[1 << kSeenBits] = {};
-    for (int j = 1; j < n; j = j == 1 ? end_of_first_run(n, w) : j + 1) {
+    for (int j = 1; j < n; ++j) {
         const std::uint64_t bits = bits_of(w[j]);
         std::uint64_t& slot = seen[(bits * 0x9e37'79b9'7f4a'7c15u) >> (64 - kSeenBits)];
         if (slot == bits) continue;
@@ -124,27 +125,16 @@ bool place_on_grid(int n, const double* p, const double* w, int grid, int pieces
         assert(u == known_coordinate(w[j], problem.grid));
         return true;
     };
-    // Variable j, whose weight has coordinate u, into the sums.
-    const auto add = [&](int j, std::int64_t u) {
-        magnitude += u < 0 ? -u : u;
-        const std::int64_t point = row_point(u);
-        (point > 0 ? positive : negative) += point;
-        unit_interval = unit_interval && probability_in_unit_interval(p[j]);
-        if (zero_or_one(p[j])) {
-            zero_or_one_above = true;
-            (point > 0 ? certain_positive : certain_negative) += point;
-            if (p[j] == 1) present += point;
-        }
-        return magnitude <= kTwoTo53;
-    };
     // Variables first..end-1, whose weights share coordinate u, into the
-    // sums: what add() does for each, with the products of the counts; the
-    // bound on the magnitude fails here where it would have failed there,
-    // the magnitude only growing.
+    // sums, with the products of the counts. For a run the bound on the
+    // magnitude is tested before the product, which it keeps below 2^63;
+    // for one variable |u| <= 2^53 already. Either way it fails where it
+    // would have failed one variable at a time, the magnitude only growing.
     const auto add_run = [&](int first, int end, std::int64_t u) {
         const std::int64_t size = u < 0 ? -u : u, count = end - first;
-        if (size != 0 && count > (kTwoTo53 - magnitude) / size) return false;
+        if (count > 1 && size != 0 && count > (kTwoTo53 - magnitude) / size) return false;
         magnitude += count * size;
+        if (magnitude > kTwoTo53) return false;
         const std::int64_t point = row_point(u);
         int certain = 0, certainly_present = 0;
         bool outside = false;
@@ -168,7 +158,7 @@ bool place_on_grid(int n, const double* p, const double* w, int grid, int pieces
         const int run_end = end_of_first_run(n, w);
         if (!add_run(1, run_end, u)) return false;
         for (int k = run_end; k < n; ++k) {
-            if (!coordinate_of(k, u) || !add(k, u)) return false;
+            if (!coordinate_of(k, u) || !add_run(k, k + 1, u)) return false;
         }
     }
     problem.magnitude = magnitude;

@@ -216,8 +216,7 @@ Row::StepsDone Row::steps_of_one_sign(const Problem& problem, int first, RowPoin
         }
         while (segment.lo <= segment.hi && same_bits(at(segment.lo), below)) ++segment.lo;
         while (segment.lo <= segment.hi && same_bits(at(segment.hi), top)) --segment.hi;
-        if (band_may_start && segment.size() >= kShortPiece && at(segment.hi) >= kBandFloor &&
-            band_spans(segment, kShortPiece)) {
+        if (band_may_start && band_spans(segment, kShortPiece) && at(segment.hi) >= kBandFloor) {
             band = true;
             ++k;
             break;
@@ -287,17 +286,13 @@ inline bool Row::make_room(const Range& old, const Range& next, std::int64_t v) 
 template <class Above>
 void Row::descend(const Range& old, const Range& next, double q, std::int64_t v, const Above& above,
                  double below) noexcept {
+    for (std::int64_t u = std::max(old.hi + 1, next.lo); u <= next.hi; ++u) at(u) = above(u);
     const std::int64_t inner_lo = std::max(next.lo, old.lo + v);
-    std::int64_t u = next.hi;
-    for (; u > old.hi && u >= next.lo; --u) {
-        const std::int64_t t = u - v;
-        at(u) = combine(q, above(u), t > old.hi ? above(t) : t < old.lo ? below : at(t));
-    }
-    if (u >= inner_lo) {
-        kernels_.combine_downward(values_, q, &at(u), static_cast<std::ptrdiff_t>(u - inner_lo + 1),
+    if (next.hi >= inner_lo) {
+        kernels_.combine_downward(values_, q, &at(next.hi), static_cast<std::ptrdiff_t>(next.hi - inner_lo + 1),
                                   static_cast<std::ptrdiff_t>(v));
     }
-    for (u = std::min(inner_lo - 1, u); u >= next.lo; --u) at(u) = combine(q, at(u), below);
+    for (std::int64_t u = std::min(inner_lo - 1, next.hi); u >= next.lo; --u) at(u) = combine(q, at(u), below);
 }
 
 // The same for v < 0, which reads u and u - v > u: in place from the bottom
