@@ -175,7 +175,127 @@ bool place_on_grid(int n, const double* p, const double* w, int grid, int pieces
     return true;
 }
 
-}  // namespace
+// Whether d is a whole number within 2^53 of 0, read from its bits, so that
+// nothing is converted (and no flag raised) for a d that is not: +-0, or
+// 1 <= |d| <= 2^53, whose exponent e = biased - 1023 is in [0, 53]; of its
+// 52 fraction bits the e highest are the integer's and the 52 - e lowest
+// (none from e = 52 up) must be zero.
+bool whole_within_2to53(double d) noexcept {
+    constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
+    const std::uint64_t magnitude = bits_of(d) & ~(std::uint64_t{1} << 63);
+    if (magnitude == 0) return true;
+    constexpr std::uint64_t kOne = 0x3ff0'0000'0000'0000u, kTop = 0x4340'0000'0000'0000u;  // 1 and 2^53
+    if (magnitude - kOne > kTop - kOne) return false;  // below 1, above 2^53, infinite or NaN
+    const int e = static_cast<int>(magnitude >> 52) - 1023;
+    return (magnitude & (kFraction >> e)) == 0;
+}
+
+// The value of a whole d within 2^53 of 0: converted where that is exact
+// and raises nothing (as scaling by 1 is), decoded from the bits on 32-bit
+// x86.
+std::int64_t whole_value(double d) noexcept {
+    assert(whole_within_2to53(d));
+    return coordinate_scale(0) != 0 ? scaled_coordinate(d, 1.0) : known_coordinate(d, 0);
+}
+
+// Whether q is strictly between 0 and 1: the bits of (0, 1) are 1 to those
+// of 1 less one, and every other double's (-0, 1, negative, NaN) lie
+// outside them.
+bool strictly_between_zero_and_one(double q) noexcept {
+    return bits_of(q) - 1 < bits_of(1.0) - 1;
+}
+
+// Sums on grid 0 stay within this, so that adding a weight of at most 2^53
+// to one never overflows.
+constexpr std::int64_t kWholeSumsBound = std::int64_t{1} << 62;
+
+// The common call in one pass: every w[1..n-1] a whole number within 2^53
+// of 0, not all zero, and every p[1..n-1] strictly between 0 and 1. On
+// grid 0 each coordinate is the weight itself. The grid of the weights is
+// then z, the lowest set bit of the OR of their magnitudes: the least
+// exponent of their odd significands, as weights_grid finds it, which
+// never stops early here (every coordinate on grid 0 has at most 54 bits).
+// Every coordinate on grid 0 is a multiple of 2^z, and so is every sum of
+// them, which shifts down to grid z exactly. No variable is certain, every p
+// is in [0, 1] but perhaps p[0], and the sums are those of place_on_grid on
+// grid z, which fails exactly where the magnitude on grid z passes 2^53
+// (the magnitude only grows as weights are added). Returns false, with
+// nothing concluded, where any of this fails or the sums on grid 0 pass
+// kWholeSumsBound; the first run of equal weights is read once, as
+// place_on_grid does.
+bool place_whole_weights(int n, const double* p, const double* w, int pieces, Problem& problem) noexcept {
+    if (n < 2 || !std::isfinite(w[0]) || !whole_within_2to53(w[1])) return false;
+    std::int64_t magnitude = 0, up = 0, down = 0;  // up and down: the positive row points and the negative ones' magnitudes
+    std::uint64_t all_bits = 0;
+    const auto add = [&](std::int64_t u, std::int64_t count) {
+        const std::int64_t size = u < 0 ? -u : u, point = row_point(u);
+        magnitude += count * size;
+        all_bits |= static_cast<std::uint64_t>(size);
+        (point > 0 ? up : down) += count * size;
+    };
+    const int run_end = end_of_first_run(n, w);
+    bool open = true;
+    for (int k = 1; k < run_end; ++k) open &= strictly_between_zero_and_one(p[k]);
+    const std::int64_t first = whole_value(w[1]);
+    if (!open || (first != 0 && run_end - 1 > kWholeSumsBound / (first < 0 ? -first : first))) return false;
+    add(first, run_end - 1);
+    for (int k = run_end; k < n; ++k) {
+        if (!whole_within_2to53(w[k]) || !strictly_between_zero_and_one(p[k])) return false;
+        add(whole_value(w[k]), 1);
+        if (magnitude > kWholeSumsBound) return false;
+    }
+    if (all_bits == 0) return false;
+    const int grid = trailing_zeros(all_bits);
+    magnitude >>= grid;
+    if (magnitude > kTwoTo53) return false;
+    const bool unit_interval = probability_in_unit_interval(p[0]);
+    problem = {n, p, w, grid, 0, 0, ceiling_coordinate(top_class_start(w[0]), grid), up >> grid, -(down >> grid),
+               0, magnitude, pieces, certain_variables_drop_out(unit_interval, p[0]), false, false};
+    return true;
+}
+
+[[maybe_unused]] bool same_placing(const Problem& a, const Problem& b) noexcept {
+    return a.n == b.n && a.p == b.p && a.w == b.w && a.grid == b.grid && a.root == b.root &&
+           a.last_root == b.last_root && a.top_class == b.top_class && a.positive_above == b.positive_above &&
+           a.negative_above == b.negative_above && a.present_above == b.present_above &&
+           a.magnitude == b.magnitude && a.pieces == b.pieces &&
+           a.certain_variables_drop_out == b.certain_variables_drop_out && a.some_certain == b.some_certain &&
+           a.weights_not_finite == b.weights_not_finite;
+}
+
+// The grid weights_grid(n, w, leaf_on_grid) gives, and the call placed on
+// the grid of the whole weights where their one pass placed it.
+struct WeightsOnGrid {
+    int grid;
+    bool placed;
+    Problem whole;
+};
+
+WeightsOnGrid weights_on_grid(int n, const double* p, const double* w, bool leaf_on_grid, int pieces) noexcept {
+    WeightsOnGrid weights;
+    weights.placed = place_whole_weights(n, p, w, pieces, weights.whole);
+    if (!weights.placed) {
+        weights.grid = weights_grid(n, w, leaf_on_grid);
+    } else {
+        weights.grid = leaf_on_grid ? include_in_grid(weights.whole.grid, w[0]) : weights.whole.grid;
+        // With the leaf on the grid, weights_grid may stop where placing on
+        // this grid fails anyway (it would need more than 54 bits).
+        assert(leaf_on_grid || weights.grid == weights_grid(n, w, false));
+    }
+    return weights;
+}
+
+// place_on_grid, or what the one pass placed where it placed the call on
+// this grid.
+bool place_on(const WeightsOnGrid& weights, int n, const double* p, const double* w, int grid, int pieces,
+              Problem& problem) noexcept {
+    if (weights.placed && grid == weights.whole.grid) {
+        assert(place_on_grid(n, p, w, grid, pieces, problem) && same_placing(problem, weights.whole));
+        problem = weights.whole;
+        return true;
+    }
+    return place_on_grid(n, p, w, grid, pieces, problem);
+}
 
 // A threshold between the points of its weights' lattice. Let every weight,
 // w[0] included, be a multiple of G = 2^grid, and x = y + r with y the
@@ -190,11 +310,11 @@ bool place_on_grid(int n, const double* p, const double* w, int grid, int pieces
 // window is 2^(grid - e) times narrower. The finer lattice holds every
 // threshold when |x|/g + sum |w[j]|/g <= 2^53, j >= 1.
 // `grid` is that of every weight, w[0] included.
-bool place_between_points(int n, double x, const double* p, const double* w, int grid, int pieces,
-                          Problem& problem) noexcept {
+bool place_between_points(const WeightsOnGrid& weights, int n, double x, const double* p, const double* w, int grid,
+                          int pieces, Problem& problem) noexcept {
     const Dyadic parts = dyadic(x);
     if (parts.significand == 0 || grid == 1024 || parts.exponent >= grid) return false;
-    if (!place_on_grid(n, p, w, grid, pieces, problem)) return false;
+    if (!place_on(weights, n, p, w, grid, pieces, problem)) return false;
     // On the finer lattice: |x|/g and the weights' sum/g, 2^shift times theirs.
     const int shift = grid - parts.exponent;
     if (shift > 53 || bit_width(parts.significand) > 54 ||
@@ -209,12 +329,14 @@ bool place_between_points(int n, double x, const double* p, const double* w, int
     return true;
 }
 
+}  // namespace
+
 bool place_on_lattice(int n, double x, const double* p, const double* w, int pieces, Problem& problem) noexcept {
     if (!std::isfinite(w[0])) return false;
-    const int weights = weights_grid(n, w, false);
-    if (weights == kNoLattice) return false;
-    if (place_between_points(n, x, p, w, include_in_grid(weights, w[0]), pieces, problem)) return true;
-    if (!place_on_grid(n, p, w, include_in_grid(weights, x), pieces, problem)) return false;
+    const WeightsOnGrid weights = weights_on_grid(n, p, w, false, pieces);
+    if (weights.grid == kNoLattice) return false;
+    if (place_between_points(weights, n, x, p, w, include_in_grid(weights.grid, w[0]), pieces, problem)) return true;
+    if (!place_on(weights, n, p, w, include_in_grid(weights.grid, x), pieces, problem)) return false;
     std::int64_t u;
     if (!root_coordinate(problem, x, u)) return false;
     set_roots(problem, u, u);
@@ -223,8 +345,8 @@ bool place_on_lattice(int n, double x, const double* p, const double* w, int pie
 
 bool place_weights(int n, const double* p, const double* w, bool leaf_on_grid, int pieces,
                    Problem& problem) noexcept {
-    const int grid = weights_grid(n, w, leaf_on_grid);
-    return grid != kNoLattice && place_on_grid(n, p, w, grid, pieces, problem);
+    const WeightsOnGrid weights = weights_on_grid(n, p, w, leaf_on_grid, pieces);
+    return weights.grid != kNoLattice && place_on(weights, n, p, w, weights.grid, pieces, problem);
 }
 
 bool root_coordinate(const Problem& problem, double x, std::int64_t& u) noexcept {

@@ -32,6 +32,11 @@ const Family kFamilies[] = {
     {"binomial", 1, 1, 1, 0, true},
     {"integers 1..5", 1, 1, 5, 0, true},
     {"integers of either sign", 1, -4, 4, 0, true},
+    // Whole weights on a coarser grid than 1, up to 2^53; a threshold on a
+    // finer one than theirs.
+    {"even integers", 2, 1, 6, 0, true},
+    {"multiples of 2^52 up to 2^53", 0x1p52, 0, 2, 0, true},
+    {"odd threshold beside even integers", 2, 1, 6, 1, true},
     {"quarters", 0.25, 0, 7, 0, true},
     {"huge dyadic grid", 0x1p900, 1, 6, 0, true},
     {"subnormal grid", 0x1p-1074, 1, 9, 0, true},
@@ -516,6 +521,35 @@ TEST(Lattice, PlacesARunOfEqualWeightsUpTo2To53Points) {
         if (r.placed) {
             EXPECT_EQ(problem.magnitude, std::int64_t{1} << 53);
         }
+    }
+}
+
+// Whole weights are placed in one pass while their sums on grid 0 stay
+// within 2^62; past that (and past 2^63, where they would overflow), the
+// weights are placed on their grid as any others are, with the same sums.
+TEST(Lattice, PlacesWholeWeightsWhoseSumsPass2To62) {
+    struct Weights {
+        const char* what;
+        int n;
+        double first, second;  // w[j] = first for odd j, second for even j > 0
+        int grid;
+        std::int64_t magnitude;
+    };
+    const Weights cases[] = {
+        {"512 weights 2^53: 2^62 on grid 0", 513, 0x1p53, 0x1p53, 53, 512},
+        {"513 weights 2^53", 514, 0x1p53, 0x1p53, 53, 513},
+        {"1100 weights 2^53: past 2^63 on grid 0", 1101, 0x1p53, 0x1p53, 53, 1100},
+        {"2^53 and 2^52 in turn, 1500 of them", 1501, 0x1p53, 0x1p52, 52, 2250},
+    };
+    for (const Weights& c : cases) {
+        std::vector<double> p(static_cast<std::size_t>(c.n), 0.5), w(static_cast<std::size_t>(c.n), c.first);
+        for (std::size_t j = 2; j < w.size(); j += 2) w[j] = c.second;
+        engine::lattice::Problem problem;
+        ASSERT_TRUE(engine::lattice::place_weights(c.n, p.data(), w.data(), false, engine::kLatticeMaxPieces, problem))
+            << c.what;
+        EXPECT_EQ(problem.grid, c.grid) << c.what;
+        EXPECT_EQ(problem.magnitude, c.magnitude) << c.what;
+        EXPECT_EQ(problem.positive_above, c.magnitude) << c.what;
     }
 }
 
