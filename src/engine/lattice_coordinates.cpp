@@ -234,10 +234,11 @@ bool place_whole_weights(int n, const double* p, const double* w, int pieces, Pr
         (point > 0 ? up : down) += count * size;
     };
     const int run_end = end_of_first_run(n, w);
-    bool open = true;
-    for (int k = 1; k < run_end; ++k) open &= strictly_between_zero_and_one(p[k]);
+    for (int k = 1; k < run_end; ++k) {
+        if (!strictly_between_zero_and_one(p[k])) return false;
+    }
     const std::int64_t first = whole_value(w[1]);
-    if (!open || (first != 0 && run_end - 1 > kWholeSumsBound / (first < 0 ? -first : first))) return false;
+    if (first != 0 && run_end - 1 > kWholeSumsBound / (first < 0 ? -first : first)) return false;
     add(first, run_end - 1);
     for (int k = run_end; k < n; ++k) {
         if (!whole_within_2to53(w[k]) || !strictly_between_zero_and_one(p[k])) return false;
