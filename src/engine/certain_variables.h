@@ -44,6 +44,13 @@ inline bool probabilities_in_unit_interval(int n, const double* p) noexcept {
     return true;
 }
 
+// Whether q is strictly between 0 and 1: the bits of (0, 1) are 1 to those
+// of 1 less one, and every other double's (-0, 1, negative, NaN) lie
+// outside them.
+inline bool strictly_between_zero_and_one(double q) noexcept {
+    return bits_of(q) - 1 < bits_of(1.0) - 1;
+}
+
 // Whether q is exactly 0 or 1, read from the bits (no flag for a
 // signalling NaN): the certain variables where certain variables drop out.
 inline bool zero_or_one(double q) noexcept {

@@ -198,13 +198,6 @@ std::int64_t whole_value(double d) noexcept {
     return coordinate_scale(0) != 0 ? scaled_coordinate(d, 1.0) : known_coordinate(d, 0);
 }
 
-// Whether q is strictly between 0 and 1: the bits of (0, 1) are 1 to those
-// of 1 less one, and every other double's (-0, 1, negative, NaN) lie
-// outside them.
-bool strictly_between_zero_and_one(double q) noexcept {
-    return bits_of(q) - 1 < bits_of(1.0) - 1;
-}
-
 // Sums on grid 0 stay within this, so that adding a weight of at most 2^53
 // to one never overflows.
 constexpr std::int64_t kWholeSumsBound = std::int64_t{1} << 62;
@@ -225,13 +218,14 @@ constexpr std::int64_t kWholeSumsBound = std::int64_t{1} << 62;
 // place_on_grid does.
 bool place_whole_weights(int n, const double* p, const double* w, int pieces, Problem& problem) noexcept {
     if (n < 2 || !std::isfinite(w[0]) || !whole_within_2to53(w[1])) return false;
-    std::int64_t magnitude = 0, up = 0, down = 0;  // up and down: the positive row points and the negative ones' magnitudes
+    // The positive row points and the negative ones' magnitudes: the
+    // magnitude is their sum.
+    std::int64_t up = 0, down = 0;
     std::uint64_t all_bits = 0;
     const auto add = [&](std::int64_t u, std::int64_t count) {
-        const std::int64_t size = u < 0 ? -u : u, point = row_point(u);
-        magnitude += count * size;
+        const std::int64_t size = u < 0 ? -u : u;
         all_bits |= static_cast<std::uint64_t>(size);
-        (point > 0 ? up : down) += count * size;
+        (row_point(u) > 0 ? up : down) += count * size;
     };
     const int run_end = end_of_first_run(n, w);
     for (int k = 1; k < run_end; ++k) {
@@ -243,11 +237,11 @@ bool place_whole_weights(int n, const double* p, const double* w, int pieces, Pr
     for (int k = run_end; k < n; ++k) {
         if (!whole_within_2to53(w[k]) || !strictly_between_zero_and_one(p[k])) return false;
         add(whole_value(w[k]), 1);
-        if (magnitude > kWholeSumsBound) return false;
+        if (up + down > kWholeSumsBound) return false;
     }
     if (all_bits == 0) return false;
     const int grid = trailing_zeros(all_bits);
-    magnitude >>= grid;
+    const std::int64_t magnitude = (up >> grid) + (down >> grid);
     if (magnitude > kTwoTo53) return false;
     const bool unit_interval = probability_in_unit_interval(p[0]);
     problem = {n, p, w, grid, 0, 0, ceiling_coordinate(top_class_start(w[0]), grid), up >> grid, -(down >> grid),
