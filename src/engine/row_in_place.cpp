@@ -7,7 +7,9 @@
 #include "kernels.h"
 #include "noinline.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstdint>
 
 #if defined(TARNWICK_X86)
 #include <immintrin.h>
@@ -89,32 +91,6 @@ TARNWICK_AVX2 bool any_nan(Vector a, Vector b) noexcept {
 
 }  // namespace avx2
 
-// AVX-512F, where the CPU has it; internal linkage as for AVX2. Its fused
-// multiply-add is kept out by the build's -ffp-contract=off.
-namespace avx512 {
-
-#define TARNWICK_AVX512 TARNWICK_TARGET("avx512f")
-#define TARNWICK_KERNEL TARNWICK_AVX512
-using Vector = __m512d;
-constexpr std::ptrdiff_t kLanes = 8;
-
-TARNWICK_AVX512 Vector broadcast(double d) noexcept { return _mm512_set1_pd(d); }
-TARNWICK_AVX512 Vector load(const double* at) noexcept { return _mm512_loadu_pd(at); }
-TARNWICK_AVX512 void store(double* at, Vector v) noexcept { _mm512_storeu_pd(at, v); }
-TARNWICK_AVX512 Vector times(Vector a, Vector b) noexcept { return _mm512_mul_pd(a, b); }
-TARNWICK_AVX512 Vector plus(Vector a, Vector b) noexcept { return _mm512_add_pd(a, b); }
-TARNWICK_AVX512 bool any_nan(Vector a, Vector b) noexcept {
-    return (_mm512_cmp_pd_mask(a, a, _CMP_UNORD_Q) | _mm512_cmp_pd_mask(b, b, _CMP_UNORD_Q)) != 0;
-}
-
-#define TARNWICK_NARROWER avx2
-#include "row_in_place_lanes.inc"
-
-#undef TARNWICK_NARROWER
-#undef TARNWICK_KERNEL
-
-}  // namespace avx512
-
 #endif
 
 }  // namespace
@@ -141,8 +117,8 @@ void sse2_combine_upward(RowValues values, double q, double* bottom, std::ptrdif
     sse2::combine_row<+1>(values, q, bottom, count, distance);
 }
 
-// The AVX2 and AVX-512 entries carry their set's target, so that its
-// blocks compile into them instead of being called from baseline code.
+// The AVX2 entries carry their set's target, so that its blocks compile
+// into them instead of being called from baseline code.
 TARNWICK_AVX2 void avx2_combine_downward(RowValues values, double q, double* top, std::ptrdiff_t count,
                                          std::ptrdiff_t distance) noexcept {
     avx2::combine_row<-1>(values, q, top, count, distance);
@@ -151,16 +127,6 @@ TARNWICK_AVX2 void avx2_combine_downward(RowValues values, double q, double* top
 TARNWICK_AVX2 void avx2_combine_upward(RowValues values, double q, double* bottom, std::ptrdiff_t count,
                                        std::ptrdiff_t distance) noexcept {
     avx2::combine_row<+1>(values, q, bottom, count, distance);
-}
-
-TARNWICK_AVX512 void avx512f_combine_downward(RowValues values, double q, double* top, std::ptrdiff_t count,
-                                              std::ptrdiff_t distance) noexcept {
-    avx512::combine_row<-1>(values, q, top, count, distance);
-}
-
-TARNWICK_AVX512 void avx512f_combine_upward(RowValues values, double q, double* bottom, std::ptrdiff_t count,
-                                            std::ptrdiff_t distance) noexcept {
-    avx512::combine_row<+1>(values, q, bottom, count, distance);
 }
 
 #endif

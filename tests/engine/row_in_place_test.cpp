@@ -42,21 +42,28 @@ TEST_P(RowInPlace, IsTheNodeOverTheOldRowInEitherDirection) {
     const double qs[] = {0.3, 0.5, 1.0, 0.0, -0.0, -0.25, 1.5, from_bits(0x7ff8'0000'0000'0777)};
     for (int trial = 0; trial < 800; ++trial) {
         const auto values = trial % 2 == 0 ? engine::RowValues::any : engine::RowValues::unit_interval;
-        const auto count = static_cast<std::ptrdiff_t>(rng() % 40);
+        // Short rows, and long ones that start with the points up to a
+        // vector boundary. The 1 to 8 slots before the row move it across
+        // every alignment; it ends where the allocation does, so a read past
+        // its top is caught by the sanitizers.
+        const auto count = static_cast<std::ptrdiff_t>(trial % 4 < 2 ? rng() % 40 : 60 + rng() % 140);
         const auto distance = static_cast<std::ptrdiff_t>(rng() % 10);
+        const auto before = static_cast<std::ptrdiff_t>(1 + rng() % 8);
         const double q = qs[rng() % (values == engine::RowValues::any ? 8 : 5)];
-        const std::vector<double> old = row_of(values, static_cast<std::size_t>(count + distance + 1), rng);
+        const std::vector<double> old = row_of(values, static_cast<std::size_t>(before + count + distance), rng);
         for (bool downward : {true, false}) {
             std::vector<double> row = old;
-            // Downward the points are [distance, distance + count), read
-            // against distance lower; upward [0, count), against distance higher.
+            // Downward the points are [before + distance, before + distance +
+            // count), read against distance lower; upward [before, before +
+            // count), against distance higher.
             if (downward) {
-                kernels().combine_downward(values, q, row.data() + distance + count - 1, count, distance);
+                kernels().combine_downward(values, q, row.data() + before + distance + count - 1, count, distance);
             } else {
-                kernels().combine_upward(values, q, row.data(), count, distance);
+                kernels().combine_upward(values, q, row.data() + before, count, distance);
             }
             for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(row.size()); ++i) {
-                const bool updated = downward ? i >= distance && i < distance + count : i < count;
+                const std::ptrdiff_t lowest = downward ? before + distance : before;
+                const bool updated = i >= lowest && i < lowest + count;
                 const auto at = static_cast<std::size_t>(i);
                 const double expected =
                     !updated ? old[at] : node(q, old[at], old[static_cast<std::size_t>(downward ? i - distance : i + distance)]);
