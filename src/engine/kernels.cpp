@@ -13,7 +13,7 @@ constexpr KernelTable kTables[] = {
 #if defined(TARNWICK_X86)
     {InstructionSet::sse2, scalar_dense_block, sse2_combine_downward, sse2_combine_upward, scalar_walk_block},
     {InstructionSet::avx2, avx2_dense_block, avx2_combine_downward, avx2_combine_upward, avx2_walk_block},
-    {InstructionSet::avx512f, avx512f_dense_block, avx2_combine_downward, avx2_combine_upward, avx2_walk_block},
+    {InstructionSet::avx512f, avx512f_dense_block, avx512f_combine_downward, avx512f_combine_upward, avx2_walk_block},
 #endif
 };
 

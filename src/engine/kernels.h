@@ -86,5 +86,9 @@ void avx2_combine_upward(RowValues values, double q, double* bottom, std::ptrdif
 double avx2_walk_block(const StepTable& table, double t, const double* p, const double* w) noexcept;
 
 double avx512f_dense_block(int levels, double t, const double* p, const double* w) noexcept;
+void avx512f_combine_downward(RowValues values, double q, double* top, std::ptrdiff_t count,
+                              std::ptrdiff_t distance) noexcept;
+void avx512f_combine_upward(RowValues values, double q, double* bottom, std::ptrdiff_t count,
+                            std::ptrdiff_t distance) noexcept;
 
 }  // namespace tarnwick::TARNWICK_ENGINE

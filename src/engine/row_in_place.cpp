@@ -7,7 +7,6 @@
 #include "kernels.h"
 #include "noinline.h"
 
-#include <algorithm>
 #include <cassert>
 #include <cstdint>
 
@@ -18,7 +17,9 @@
 // The kernels of every instruction set over one scalar loop: whole blocks
 // of two vectors, then one vector where a vector's worth of points is left,
 // then the last few points as whole vectors of the narrower sets and one by
-// one. The row is walked in its safe direction, point i of the walk at
+// one. With AVX-512F a long row whose distance is at most a vector's lanes
+// is walked from a vector boundary instead, each vector loaded once and the
+// operands a distance away selected from it and the next. The row is walked in its safe direction, point i of the walk at
 // first + Direction*i and its present operand Direction*distance further
 // along, not yet written.
 
@@ -91,6 +92,45 @@ TARNWICK_AVX2 bool any_nan(Vector a, Vector b) noexcept {
 
 }  // namespace avx2
 
+// AVX-512F, where the CPU has it; internal linkage as for AVX2. Its fused
+// multiply-add is kept out by the build's -ffp-contract=off.
+namespace avx512 {
+
+#define TARNWICK_AVX512 TARNWICK_TARGET("avx512f")
+#define TARNWICK_KERNEL TARNWICK_AVX512
+using Vector = __m512d;
+constexpr std::ptrdiff_t kLanes = 8;
+
+TARNWICK_AVX512 Vector broadcast(double d) noexcept { return _mm512_set1_pd(d); }
+TARNWICK_AVX512 Vector load(const double* at) noexcept { return _mm512_loadu_pd(at); }
+TARNWICK_AVX512 void store(double* at, Vector v) noexcept { _mm512_storeu_pd(at, v); }
+TARNWICK_AVX512 Vector times(Vector a, Vector b) noexcept { return _mm512_mul_pd(a, b); }
+TARNWICK_AVX512 Vector plus(Vector a, Vector b) noexcept { return _mm512_add_pd(a, b); }
+TARNWICK_AVX512 bool any_nan(Vector a, Vector b) noexcept {
+    return (_mm512_cmp_pd_mask(a, a, _CMP_UNORD_Q) | _mm512_cmp_pd_mask(b, b, _CMP_UNORD_Q)) != 0;
+}
+
+// Lane first + i of the sixteen lanes of low then high, 0 <= first <= 8: a
+// vector's worth of consecutive points that may straddle two vectors.
+using PairSelector = __m512i;
+TARNWICK_AVX512 PairSelector pair_selector(std::ptrdiff_t first) noexcept {
+    assert(first >= 0 && first <= kLanes);
+    return _mm512_add_epi64(_mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0), _mm512_set1_epi64(first));
+}
+TARNWICK_AVX512 Vector select(Vector low, PairSelector selector, Vector high) noexcept {
+    return _mm512_permutex2var_pd(low, selector, high);
+}
+
+#define TARNWICK_SELECTS_FROM_PAIRS
+#define TARNWICK_NARROWER avx2
+#include "row_in_place_lanes.inc"
+
+#undef TARNWICK_SELECTS_FROM_PAIRS
+#undef TARNWICK_NARROWER
+#undef TARNWICK_KERNEL
+
+}  // namespace avx512
+
 #endif
 
 }  // namespace
@@ -117,8 +157,8 @@ void sse2_combine_upward(RowValues values, double q, double* bottom, std::ptrdif
     sse2::combine_row<+1>(values, q, bottom, count, distance);
 }
 
-// The AVX2 entries carry their set's target, so that its blocks compile
-// into them instead of being called from baseline code.
+// The AVX2 and AVX-512 entries carry their set's target, so that its
+// blocks compile into them instead of being called from baseline code.
 TARNWICK_AVX2 void avx2_combine_downward(RowValues values, double q, double* top, std::ptrdiff_t count,
                                          std::ptrdiff_t distance) noexcept {
     avx2::combine_row<-1>(values, q, top, count, distance);
@@ -127,6 +167,16 @@ TARNWICK_AVX2 void avx2_combine_downward(RowValues values, double q, double* top
 TARNWICK_AVX2 void avx2_combine_upward(RowValues values, double q, double* bottom, std::ptrdiff_t count,
                                        std::ptrdiff_t distance) noexcept {
     avx2::combine_row<+1>(values, q, bottom, count, distance);
+}
+
+TARNWICK_AVX512 void avx512f_combine_downward(RowValues values, double q, double* top, std::ptrdiff_t count,
+                                              std::ptrdiff_t distance) noexcept {
+    avx512::combine_row<-1>(values, q, top, count, distance);
+}
+
+TARNWICK_AVX512 void avx512f_combine_upward(RowValues values, double q, double* bottom, std::ptrdiff_t count,
+                                            std::ptrdiff_t distance) noexcept {
+    avx512::combine_row<+1>(values, q, bottom, count, distance);
 }
 
 #endif
