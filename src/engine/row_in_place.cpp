@@ -19,9 +19,9 @@
 // then the last few points as whole vectors of the narrower sets and one by
 // one. With AVX-512F a long row whose distance is at most a vector's lanes
 // is walked from a vector boundary instead, each vector loaded once and the
-// operands a distance away selected from it and the next. The row is walked in its safe direction, point i of the walk at
-// first + Direction*i and its present operand Direction*distance further
-// along, not yet written.
+// operands a distance away selected from it and the next. The row is walked
+// in its safe direction, point i of the walk at first + Direction*i and its
+// present operand Direction*distance further along, not yet written.
 
 namespace tarnwick::TARNWICK_ENGINE {
 
