@@ -40,6 +40,13 @@ if(NOT WIN32)
     check_cxx_compiler_flag(--param=stack-clash-protection-guard-size=12 TARNWICK_HAS_STACK_CLASH_GUARD_SIZE)
 endif()
 
+# Loops start on a 32-byte boundary, the instruction fetch window of current
+# x86 cores, so that a kernel's loop spans as few windows as its length
+# allows wherever the linker places the function (bench/README.md).
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86|i[3-6]86|AMD64|x86_64)$")
+    check_cxx_compiler_flag(-falign-loops=32 TARNWICK_HAS_ALIGN_LOOPS)
+endif()
+
 # The library itself: no exceptions or RTTI, so nothing needs the C++ runtime
 # at load time, and hidden symbols so that only the two entries are exported.
 function(tarnwick_library_options target)
@@ -55,6 +62,9 @@ function(tarnwick_library_options target)
         target_compile_options(${target} PRIVATE /EHs-c- /GR-)
     else()
         target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
+    endif()
+    if(TARNWICK_HAS_ALIGN_LOOPS)
+        target_compile_options(${target} PRIVATE -falign-loops=32)
     endif()
     if(TARNWICK_HAS_STACK_CLASH_PROTECTION)
         target_compile_options(${target} PRIVATE -fstack-clash-protection)
