@@ -13,3 +13,11 @@
 #else
 #define TARNWICK_NOINLINE __attribute__((noinline))
 #endif
+
+// And the parts of a kernel that its common path and its rare one share,
+// which the common path must keep inline whatever the inliner counts.
+#if defined(_MSC_VER)
+#define TARNWICK_ALWAYS_INLINE __forceinline
+#else
+#define TARNWICK_ALWAYS_INLINE inline __attribute__((always_inline))
+#endif

@@ -17,11 +17,14 @@
 // The kernels of every instruction set over one scalar loop: whole blocks
 // of two vectors, then one vector where a vector's worth of points is left,
 // then the last few points as whole vectors of the narrower sets and one by
-// one. With AVX-512F a long row whose distance is at most a vector's lanes
-// is walked from a vector boundary instead, each vector loaded once and the
-// operands a distance away selected from it and the next. The row is walked
-// in its safe direction, point i of the walk at first + Direction*i and its
-// present operand Direction*distance further along, not yet written.
+// one. With AVX2 and AVX-512F a long row starts with its points up to a
+// vector boundary, so that the vectors from there that it loads and stores
+// each lie in one cache line: with AVX2 the blocks follow, with AVX-512F,
+// where the distance is at most a vector's lanes, each vector loaded once
+// and the operands a distance away selected from it and the next. The row
+// is walked in its safe direction, point i of the walk at first +
+// Direction*i and its present operand Direction*distance further along, not
+// yet written.
 
 namespace tarnwick::TARNWICK_ENGINE {
 
@@ -55,7 +58,8 @@ bool any_nan(Vector a, Vector b) noexcept {
 
 // The point left after the last whole vector, if any.
 template <int Direction, RowValues>
-void combine_last_points(double q, double* first, std::ptrdiff_t count, std::ptrdiff_t distance) noexcept {
+TARNWICK_ALWAYS_INLINE void combine_last_points(double q, double* first, std::ptrdiff_t count,
+                                                std::ptrdiff_t distance) noexcept {
     assert(count >= 0 && count < kLanes);
     if (count == 1) *first = combine(q, *first, first[Direction * distance]);
 }
@@ -84,9 +88,11 @@ TARNWICK_AVX2 bool any_nan(Vector a, Vector b) noexcept {
     return _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(a, a, _CMP_UNORD_Q), _mm256_cmp_pd(b, b, _CMP_UNORD_Q))) != 0;
 }
 
+#define TARNWICK_LONG_ROWS_FROM 128
 #define TARNWICK_NARROWER sse2
 #include "row_in_place_lanes.inc"
 
+#undef TARNWICK_LONG_ROWS_FROM
 #undef TARNWICK_NARROWER
 #undef TARNWICK_KERNEL
 
@@ -122,10 +128,12 @@ TARNWICK_AVX512 Vector select(Vector low, PairSelector selector, Vector high) no
 }
 
 #define TARNWICK_SELECTS_FROM_PAIRS
+#define TARNWICK_LONG_ROWS_FROM 64
 #define TARNWICK_NARROWER avx2
 #include "row_in_place_lanes.inc"
 
 #undef TARNWICK_SELECTS_FROM_PAIRS
+#undef TARNWICK_LONG_ROWS_FROM
 #undef TARNWICK_NARROWER
 #undef TARNWICK_KERNEL
 

@@ -43,10 +43,11 @@ TEST_P(RowInPlace, IsTheNodeOverTheOldRowInEitherDirection) {
     for (int trial = 0; trial < 800; ++trial) {
         const auto values = trial % 2 == 0 ? engine::RowValues::any : engine::RowValues::unit_interval;
         // Short rows, and long ones that start with the points up to a
-        // vector boundary. The 1 to 8 slots before the row move it across
-        // every alignment; it ends where the allocation does, so a read past
-        // its top is caught by the sanitizers.
-        const auto count = static_cast<std::ptrdiff_t>(trial % 4 < 2 ? rng() % 40 : 60 + rng() % 140);
+        // vector boundary (from 64 points with AVX-512F, from 128 with
+        // AVX2). The 1 to 8 slots before the row move it across every
+        // alignment; it ends where the allocation does, so a read past its
+        // top is caught by the sanitizers.
+        const auto count = static_cast<std::ptrdiff_t>(trial % 4 < 2 ? rng() % 40 : 60 + rng() % 340);
         const auto distance = static_cast<std::ptrdiff_t>(rng() % 10);
         const auto before = static_cast<std::ptrdiff_t>(1 + rng() % 8);
         const double q = qs[rng() % (values == engine::RowValues::any ? 8 : 5)];
