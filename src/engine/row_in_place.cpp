@@ -88,6 +88,7 @@ TARNWICK_AVX2 bool any_nan(Vector a, Vector b) noexcept {
     return _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(a, a, _CMP_UNORD_Q), _mm256_cmp_pd(b, b, _CMP_UNORD_Q))) != 0;
 }
 
+// The lengths from which rows are long are measured in bench/README.md.
 #define TARNWICK_LONG_ROWS_FROM 128
 #define TARNWICK_NARROWER sse2
 #include "row_in_place_lanes.inc"
