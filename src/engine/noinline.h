@@ -14,8 +14,9 @@
 #define TARNWICK_NOINLINE __attribute__((noinline))
 #endif
 
-// And the parts of a kernel that its common path and its rare one share,
-// which the common path must keep inline whatever the inliner counts.
+// And the parts of a kernel that its entry shares with the paths it calls
+// out of line, which the entry must keep inline whatever the inliner
+// counts.
 #if defined(_MSC_VER)
 #define TARNWICK_ALWAYS_INLINE __forceinline
 #else
