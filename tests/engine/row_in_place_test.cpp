@@ -47,7 +47,11 @@ TEST_P(RowInPlace, IsTheNodeOverTheOldRowInEitherDirection) {
         // AVX2). The 1 to 8 slots before the row move it across every
         // alignment; it ends where the allocation does, so a read past its
         // top is caught by the sanitizers.
-        const auto count = static_cast<std::ptrdiff_t>(trial % 4 < 2 ? rng() % 40 : 60 + rng() % 340);
+        // Every eighth row is one point either side of where rows are long, or at it.
+        const std::ptrdiff_t edges[] = {63, 64, 65, 127, 128, 129};
+        const std::ptrdiff_t count = trial % 8 == 7   ? edges[rng() % 6]
+                                     : trial % 4 < 2 ? static_cast<std::ptrdiff_t>(rng() % 40)
+                                                     : static_cast<std::ptrdiff_t>(60 + rng() % 340);
         const auto distance = static_cast<std::ptrdiff_t>(rng() % 10);
         const auto before = static_cast<std::ptrdiff_t>(1 + rng() % 8);
         const double q = qs[rng() % (values == engine::RowValues::any ? 8 : 5)];
