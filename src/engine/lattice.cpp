@@ -4,6 +4,7 @@
 #include "lattice.h"
 
 #include "lattice_coordinates.h"
+#include "lattice_narrow_window.h"
 #include "lattice_roots.h"
 #include "lattice_row.h"
 #include "special_thresholds.h"
@@ -246,6 +247,7 @@ bool evaluate_on_lattice_with_pieces(int pieces, int n, double x, const double* 
     assert(n >= 2 && std::isfinite(x) && pieces >= 1 && pieces <= kLatticeMaxPieces);
     Problem problem;
     if (!lattice::place_on_lattice(n, x, p, w, pieces, problem)) return false;
+    if (lattice::sweep_narrow_window(problem, result, work.points)) return true;
     std::int64_t points_needed = 0;
     const bool done_in_first_row =
         n > kLatticeGrowsAbove

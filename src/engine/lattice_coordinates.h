@@ -165,7 +165,7 @@ public:
 
     // The row point of a finite weight.
     std::int64_t of(double w) noexcept {
-        std::int64_t point;
+        std::int64_t point = 0;
         const bool finite = of_finite(w, point);
         assert(finite);
         static_cast<void>(finite);

@@ -32,6 +32,7 @@ const Family kFamilies[] = {
     {"binomial", 1, 1, 1, 0, true},
     {"integers 1..5", 1, 1, 5, 0, true},
     {"integers of either sign", 1, -4, 4, 0, true},
+    {"negative integers", 1, -5, -1, 0, true},
     // Whole weights on a coarser grid than 1, up to 2^53; a threshold on a
     // finer one than theirs.
     {"even integers", 2, 1, 6, 0, true},
