@@ -231,13 +231,14 @@ TARNWICK_NOINLINE bool sweep_in_grown_row(const Problem& problem, std::int64_t c
 
 }  // namespace
 
-// A sweep with more than kLatticeGrowsAbove variables that outgrows its
-// first row moves its row to one of twice the width it was found to need,
-// in a frame of its own beside the first one (with storage for all the
-// pieces, kept by the first move), and on to a row of twice its need again
-// each time it outgrows one, while the grown rows together fit in
-// kLatticeMaxPoints: at most 32 bytes per
-// point of the widest window (continue_in_grown_row). A sweep whose rows
+// A call whose needed points fit the narrow window is swept there
+// (lattice_narrow_window.h); any other starts in a first row. A sweep with
+// more than kLatticeGrowsAbove variables that outgrows its first row moves
+// its row to one of twice the width it was found to need, in a frame of
+// its own beside the first one (with storage for all the pieces, kept by
+// the first move), and on to a row of twice its need again each time it
+// outgrows one, while the grown rows together fit in kLatticeMaxPoints: at
+// most 32 bytes per point of the widest window (continue_in_grown_row). A sweep whose rows
 // would not fit is given up and restarted in one row of twice the width it
 // then needed, the frames released: 16 bytes per point. The sweeps given up
 // cost at most as much again as the last (a window past the first row grows

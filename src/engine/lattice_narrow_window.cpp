@@ -5,6 +5,7 @@
 
 #include "arithmetic.h"
 #include "bit_operations.h"
+#include "certain_variables.h"
 #include "kernels.h"
 #include "lattice_row.h"
 
@@ -13,12 +14,19 @@
 #include <cstddef>
 
 // The sweep of lattice.cpp (its notation: V_k, N_k, row points) where every
-// p is in [0, 1], none exactly 0 or 1, every weight is finite and every row
-// point v has one sign. With one root r and the sums P_k >= 0 and M_k <= 0
-// of the row points above count k, N_k = [r - P_k, r - M_k], and a count
-// reads only what the count below needs: N_k and N_k - v make N_{k-1}. So
-// every point the sweep touches lies in N_1, a window of P_1 - M_1 + 1
-// points, held here at one origin from the first count to the last.
+// p is in [0, 1], every weight is finite and every uncertain variable's row
+// point v has one sign. A certain variable (p exactly 0 or 1) drops out
+// (certain_variables.h): V_k = V_{k-1} for one certainly absent, and
+// V_k(u) = V_{k-1}(u - v) for one certainly present, the same row under
+// row points moved by v. The sweep reads row k at u - D_k, D_k the
+// certainly present row points below count k, and in that frame both are
+// the identity, the root r being read at r - D_n = r - C_1. With P_k >= 0
+// and M_k <= 0 the sums of the uncertain row points above count k, the
+// needed points are then N_k = [r - C_1 - P_k, r - C_1 - M_k] at every
+// count, and an uncertain count reads only what the count below needs: N_k
+// and N_k - v make N_{k-1}. So every point the sweep touches lies in N_1,
+// a window of P_1 - M_1 + 1 points, held here at one origin from the first
+// count to the last.
 //
 // The row's ends are the constants +0 below its segment and 1 above it in
 // either tail (lattice.cpp: the chain step fixes both), so a segment end
@@ -70,19 +78,22 @@ private:
     std::int64_t origin_, size_;
 };
 
-// Counts 2 to n for row points of the sign Sign (v >= 0 or v <= 0), from
-// the leaf's segment `segment` within `needed` = N_1; returns V_n(root).
+// Counts 2 to n for uncertain row points of the sign Sign (v >= 0 or
+// v <= 0), from the leaf's segment `segment` within `needed` = N_1; returns
+// the root's value, at `root` = r - C_1.
 template <int Sign>
-double sweep_of_one_sign(const Problem& problem, Slots& slots, Range needed, Range segment,
+double sweep_of_one_sign(const Problem& problem, Slots& slots, std::int64_t root, Range needed, Range segment,
                          std::int64_t& points) noexcept {
     const double* const p = problem.p;
     const double* const w = problem.w;
+    const bool certain_may_occur = problem.some_certain;
     const KernelTable& table = kernels();
     RowPoints decoder(problem.grid);
     Range filled = segment;
     std::int64_t computed = 0;
     for (int k = 1; k < problem.n; ++k) {
         const double q = p[k];
+        if (certain_may_occur && zero_or_one(q)) continue;
         const std::int64_t v = decoder.of(w[k]);
         assert(Sign > 0 ? v >= 0 : v <= 0);
         (Sign > 0 ? needed.lo : needed.hi) += v;
@@ -116,19 +127,20 @@ double sweep_of_one_sign(const Problem& problem, Slots& slots, Range needed, Ran
         while (segment.lo <= segment.hi && same_bits(slots.at(segment.hi), kAbove)) --segment.hi;
     }
     points += computed;
-    assert(needed.lo == problem.root && needed.hi == problem.root);
-    if (problem.root < segment.lo) return kBelow;
-    if (problem.root > segment.hi) return kAbove;
-    return slots.at(problem.root);
+    assert(needed.lo == root && needed.hi == root);
+    if (root < segment.lo) return kBelow;
+    if (root > segment.hi) return kAbove;
+    return slots.at(root);
 }
 
 }  // namespace
 
 bool sweep_narrow_window(const Problem& problem, double& result, std::int64_t& points) noexcept {
     assert(problem.root == problem.last_root);
-    if (problem.weights_not_finite || !problem.certain_variables_drop_out || problem.some_certain) return false;
+    if (problem.weights_not_finite || !problem.certain_variables_drop_out) return false;
     if (problem.positive_above != 0 && problem.negative_above != 0) return false;
-    const Range needed{problem.root - problem.positive_above, problem.root - problem.negative_above};
+    const std::int64_t root = problem.root - problem.present_above;
+    const Range needed{root - problem.positive_above, root - problem.negative_above};
     if (needed.size() > kNarrowWindowPoints) return false;
     const Range leaf = kRowDirection > 0 ? Range{0, problem.top_class - 1} : Range{1 - problem.top_class, 0};
     // N_1 on one side of the leaf's middle, which may be empty: one
@@ -142,9 +154,8 @@ bool sweep_narrow_window(const Problem& problem, double& result, std::int64_t& p
     double values[static_cast<std::size_t>(kNarrowWindowPoints)];
     Slots slots(values, needed.lo, needed.size());
     slots.fill(segment.lo, segment.hi, leaf_middle(problem.p[0]));
-    points += segment.size();
-    result = problem.negative_above == 0 ? sweep_of_one_sign<+1>(problem, slots, needed, segment, points)
-                                         : sweep_of_one_sign<-1>(problem, slots, needed, segment, points);
+    result = problem.negative_above == 0 ? sweep_of_one_sign<+1>(problem, slots, root, needed, segment, points)
+                                         : sweep_of_one_sign<-1>(problem, slots, root, needed, segment, points);
     return true;
 }
 

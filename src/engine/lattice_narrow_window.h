@@ -17,9 +17,9 @@ inline constexpr std::int64_t kNarrowWindowPoints = 2048;
 
 // Sets result and adds the segment points computed to `points`, returning
 // true, where `problem` (one root) takes the narrow window: every p in
-// [0, 1] with none exactly 0 or 1, every weight finite, every row point of
-// one sign and the needed points within kNarrowWindowPoints. Returns false,
-// having set nothing, otherwise.
+// [0, 1], every weight finite, the row points of the variables with p
+// strictly between 0 and 1 of one sign and their needed points within
+// kNarrowWindowPoints. Returns false, having set nothing, otherwise.
 TARNWICK_NOINLINE bool sweep_narrow_window(const Problem& problem, double& result, std::int64_t& points) noexcept;
 
 }  // namespace tarnwick::TARNWICK_ENGINE::lattice

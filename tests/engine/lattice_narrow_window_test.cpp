@@ -46,6 +46,12 @@ TEST(LatticeNarrowWindow, MatchesTheRecursionOnEveryWayThroughIt) {
         {"a weight 0 on an empty segment", 3, {1, 0.6, 0.2, 0.7, 0.4, 0.9}, {2, 0, 0, 1, 1, 0}},
         {"a weight 0 on an empty segment, weights below 0", 0, {1, 0.6, 0.2, 0.7, 0.4, 0.9},
          {2, 0, 0, -1, -1, 0}},
+        // Certain variables move the frame the row is read in, or leave it.
+        {"p exactly 1 and 0 among the rest", 4, {0.5, 1, 0.6, 0, 0.2, 1, 0.7}, {2, 3, 1, 2, 2, 1, 1}},
+        {"p exactly 1 and 0, -0, weights below 0", -3, {0.5, 1, 0.6, -0.0, 0.2, 1, 0.7},
+         {2, -3, -1, -2, -2, -1, -1}},
+        {"certain weights of the other sign", 1, {0.5, 1, 0.6, 0, 0.2, 1}, {2, -3, 1, -2, 2, -1}},
+        {"every variable above the leaf certain", 3, {0.5, 1, 0, 1}, {2, 1, 5, 2}},
         {"the needed points all below the leaf's middle", -1, {0.5, 0.6, 0.2}, {2, 1, 1}},
         {"the needed points all above it", 9, {0.5, 0.6, 0.2}, {2, 1, 1}},
     };
@@ -87,8 +93,8 @@ TEST(LatticeNarrowWindow, TakesTheCallsWhoseNeededPointsFitItsRow) {
     }
 }
 
-// What it leaves to the general sweep: a certain variable, a weight that is
-// not finite, weights of both signs, a p outside [0, 1].
+// What it leaves to the general sweep: a weight that is not finite,
+// uncertain weights of both signs, a p outside [0, 1].
 TEST(LatticeNarrowWindow, LeavesWhatItDoesNotHoldToTheGeneralSweep) {
     constexpr double kInf = std::numeric_limits<double>::infinity();
     struct Left {
@@ -96,8 +102,7 @@ TEST(LatticeNarrowWindow, LeavesWhatItDoesNotHoldToTheGeneralSweep) {
         double p1, w1;
     };
     const Left kLeft[] = {
-        {"p exactly 1", 1, 1}, {"p exactly 0", 0, 1}, {"an infinite weight", 0.5, kInf},
-        {"a weight of the other sign", 0.5, -1}, {"p above 1", 1.5, 1},
+        {"an infinite weight", 0.5, kInf}, {"a weight of the other sign", 0.5, -1}, {"p above 1", 1.5, 1},
     };
     for (const Left& c : kLeft) {
         const double p[] = {0.3, c.p1, 0.6, 0.2, 0.7};
