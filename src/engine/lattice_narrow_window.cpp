@@ -58,6 +58,10 @@ constexpr double kBelow = kRowDirection > 0 ? kLeafBelow : kLeafTop;
 constexpr double kAbove = kRowDirection > 0 ? kLeafTop : kLeafBelow;
 static_assert(kBelow == 0 && kAbove == 1);
 
+// How far beyond a count's reads the guards are filled, so that most
+// counts fill none.
+constexpr std::int64_t kFillAhead = 64;
+
 // The row's slots, slot(u) for u in the window from `origin` up.
 class Slots {
 public:
@@ -89,6 +93,7 @@ double sweep_of_one_sign(const Problem& problem, Slots& slots, std::int64_t root
     const bool certain_may_occur = problem.some_certain;
     const KernelTable& table = kernels();
     RowPoints decoder(problem.grid);
+    const Range window = needed;
     Range filled = segment;
     std::int64_t computed = 0;
     for (int k = 1; k < problem.n; ++k) {
@@ -106,12 +111,14 @@ double sweep_of_one_sign(const Problem& problem, Slots& slots, std::int64_t root
         }
         const Range reads = Sign > 0 ? Range{next.lo - v, next.hi} : Range{next.lo, next.hi - v};
         if (reads.lo < filled.lo) {
-            slots.fill(reads.lo, filled.lo - 1, kBelow);
-            filled.lo = reads.lo;
+            const std::int64_t from = std::max(window.lo, reads.lo - kFillAhead);
+            slots.fill(from, filled.lo - 1, kBelow);
+            filled.lo = from;
         }
         if (reads.hi > filled.hi) {
-            slots.fill(filled.hi + 1, reads.hi, kAbove);
-            filled.hi = reads.hi;
+            const std::int64_t to = std::min(window.hi, reads.hi + kFillAhead);
+            slots.fill(filled.hi + 1, to, kAbove);
+            filled.hi = to;
         }
         const auto count = static_cast<std::ptrdiff_t>(next.size());
         if constexpr (Sign > 0) {
