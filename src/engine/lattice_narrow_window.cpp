@@ -35,10 +35,11 @@
 // up to the segment hold +0's bits and those from the segment up to
 // `filled.hi` hold 1's. Values trimmed from the ends have those bits; a
 // slot the segment left because N_k moved past it lies outside N_k, which
-// no later count reads. A count's reads lie in N_{k-1}, and the slots
-// among them beyond `filled` are set to their constant first. The kernel
-// then reads every operand from the slots, as the recursion has it, and
-// writes the next segment only.
+// no later count reads. A count's reads lie in N_{k-1}; where they pass
+// `filled`, the slots from there to kFillAhead points beyond the reads
+// (within N_1), never written and off the segment, are set to their
+// constant first. The kernel then reads every operand from the slots, as
+// the recursion has it, and writes the next segment only.
 //
 // Where the points a count can change, the segment widened by v, miss N_k
 // (the window moved off them), every needed point lies on one side of
@@ -77,9 +78,18 @@ public:
         for (std::int64_t u = lo; u <= hi; ++u) at(u) = value;
     }
 
+    // Whether every slot from lo to hi holds the bits of `value`.
+    bool hold(std::int64_t lo, std::int64_t hi, double value) noexcept {
+        for (std::int64_t u = lo; u <= hi; ++u) {
+            if (!same_bits(at(u), value)) return false;
+        }
+        return true;
+    }
+
 private:
     double* values_;
-    std::int64_t origin_, size_;
+    std::int64_t origin_;
+    [[maybe_unused]] std::int64_t size_;  // for the bounds' assertion
 };
 
 // Counts 2 to n for uncertain row points of the sign Sign (v >= 0 or
@@ -101,6 +111,7 @@ double sweep_of_one_sign(const Problem& problem, Slots& slots, std::int64_t root
         if (certain_may_occur && zero_or_one(q)) continue;
         const std::int64_t v = decoder.of(w[k]);
         assert(Sign > 0 ? v >= 0 : v <= 0);
+        [[maybe_unused]] const Range read_from = needed;  // N_{k-1}
         (Sign > 0 ? needed.lo : needed.hi) += v;
         const Range reach = Sign > 0 ? Range{segment.lo, segment.hi + v} : Range{segment.lo + v, segment.hi};
         const Range next{std::max(reach.lo, needed.lo), std::min(reach.hi, needed.hi)};
@@ -120,6 +131,9 @@ double sweep_of_one_sign(const Problem& problem, Slots& slots, std::int64_t root
             slots.fill(filled.hi + 1, to, kAbove);
             filled.hi = to;
         }
+        assert(filled.lo <= reads.lo && reads.hi <= filled.hi);
+        assert(slots.hold(std::max(filled.lo, read_from.lo), segment.lo - 1, kBelow) &&
+               slots.hold(segment.hi + 1, std::min(filled.hi, read_from.hi), kAbove));
         const auto count = static_cast<std::ptrdiff_t>(next.size());
         if constexpr (Sign > 0) {
             table.combine_downward(RowValues::unit_interval, q, &slots.at(next.hi), count,
