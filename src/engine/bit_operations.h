@@ -27,6 +27,14 @@ inline double from_bits(std::uint64_t bits) noexcept {
 
 inline bool same_bits(double a, double b) noexcept { return bits_of(a) == bits_of(b); }
 
+// Whether each of values[0..count) has the bits of `value`.
+inline bool all_same_bits(const double* values, std::int64_t count, double value) noexcept {
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (!same_bits(values[i], value)) return false;
+    }
+    return true;
+}
+
 // 2^e for -1022 <= e <= 1023, from its bits: ldexp is a call into libm,
 // whose 32-bit x86 build computes on x87.
 inline double power_of_two(int e) noexcept {

@@ -238,11 +238,12 @@ TARNWICK_NOINLINE bool sweep_in_grown_row(const Problem& problem, std::int64_t c
 // its own beside the first one (with storage for all the pieces, kept by
 // the first move), and on to a row of twice its need again each time it
 // outgrows one, while the grown rows together fit in kLatticeMaxPoints: at
-// most 32 bytes per point of the widest window (continue_in_grown_row). A sweep whose rows
-// would not fit is given up and restarted in one row of twice the width it
-// then needed, the frames released: 16 bytes per point. The sweeps given up
-// cost at most as much again as the last (a window past the first row grows
-// with the count, so a sweep in half the slots stops sooner than the next).
+// most 32 bytes per point of the widest window (continue_in_grown_row). A
+// sweep whose rows would not fit is given up and restarted in one row of
+// twice the width it then needed, the frames released: 16 bytes per point.
+// The sweeps given up cost at most as much again as the last (a window past
+// the first row grows with the count, so a sweep in half the slots stops
+// sooner than the next).
 bool evaluate_on_lattice_with_pieces(int pieces, int n, double x, const double* p, const double* w,
                                      double& result, LatticeWork& work) noexcept {
     assert(n >= 2 && std::isfinite(x) && pieces >= 1 && pieces <= kLatticeMaxPieces);

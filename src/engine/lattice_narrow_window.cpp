@@ -80,10 +80,7 @@ public:
 
     // Whether every slot from lo to hi holds the bits of `value`.
     bool hold(std::int64_t lo, std::int64_t hi, double value) noexcept {
-        for (std::int64_t u = lo; u <= hi; ++u) {
-            if (!same_bits(at(u), value)) return false;
-        }
-        return true;
+        return lo > hi || all_same_bits(&at(lo), hi - lo + 1, value);
     }
 
 private:

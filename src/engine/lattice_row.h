@@ -145,10 +145,7 @@ private:
     bool band_spans(const Range& segment, std::int64_t points) const noexcept;
     // Whether every slot of `range` holds the bits of `value`.
     bool slots_hold(const Range& range, double value) const noexcept {
-        for (std::int64_t u = range.lo; u <= range.hi; ++u) {
-            if (!same_bits(slots_[u - origin_], value)) return false;
-        }
-        return true;
+        return range.size() == 0 || all_same_bits(slots_ + (range.lo - origin_), range.size(), value);
     }
     bool in_slots(const Range& range) const noexcept {
         return range.size() == 0 || (range.lo - origin_ >= 0 && range.hi - origin_ < capacity_);
