@@ -1,12 +1,15 @@
 // A lattice row updated in place holds, point by point, the recursion's node
 // over the old row: whatever the kernel, the direction and the distance, NaN
 // payloads included.
+#include "engine/lattice.h"
 #include "oracle/literal_recursion.h"
+#include "oracle/memoised_recursion.h"
 #include "support/instruction_sets.h"
 #include "support/same_bits.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <random>
@@ -44,10 +47,10 @@ TEST_P(RowInPlace, IsTheNodeOverTheOldRowInEitherDirection) {
         const auto values = trial % 2 == 0 ? engine::RowValues::any : engine::RowValues::unit_interval;
         // Short rows, and long ones that start with the points up to a
         // vector boundary (from 64 points with AVX-512F, from 128 with
-        // AVX2). The 1 to 8 slots before the row move it across every
+        // AVX2); every eighth row at one of those lengths or one point
+        // either side. The 1 to 8 slots before the row move it across every
         // alignment; it ends where the allocation does, so a read past its
         // top is caught by the sanitizers.
-        // Every eighth row is one point either side of where rows are long, or at it.
         const std::ptrdiff_t edges[] = {63, 64, 65, 127, 128, 129};
         const std::ptrdiff_t count = trial % 8 == 7   ? edges[rng() % 6]
                                      : trial % 4 < 2 ? static_cast<std::ptrdiff_t>(rng() % 40)
@@ -78,6 +81,36 @@ TEST_P(RowInPlace, IsTheNodeOverTheOldRowInEitherDirection) {
                     << hex(q) << " point " << i;
             }
         }
+    }
+}
+
+// The lattice sweeps with this table chosen, against the memoised
+// recursion: the Poisson binomial's rows grow by one point a count, so
+// they take every length up to 150 (63, 64, 65, 127, 128 and 129, where
+// rows are long or not, among them), and weights 9 step past the pairs'
+// reach, through rows of 64 and 127 points.
+TEST_P(RowInPlace, SweepsRowsOfEveryLengthWithThisTableChosen) {
+    struct Chosen {
+        const engine::KernelTable* before;
+        explicit Chosen(const engine::KernelTable& table) : before(engine::kernel_choice::chosen.load()) {
+            engine::kernel_choice::chosen.store(&table);
+        }
+        ~Chosen() { engine::kernel_choice::chosen.store(before); }
+    } chosen(kernels());
+    std::mt19937_64 rng(82);
+    std::uniform_real_distribution<double> inside(0.3, 0.7);
+    for (const double weight : {1.0, 9.0}) {
+        const int n = 300;
+        std::vector<double> p, w(n, weight);
+        double mean = 0;
+        for (int i = 0; i < n; ++i) {
+            p.push_back(inside(rng));
+            mean += p.back() * weight;
+        }
+        const double x = std::floor(mean);
+        double value;
+        ASSERT_TRUE(engine::evaluate_on_lattice(n, x, p.data(), w.data(), value));
+        EXPECT_TRUE(same_bits(value, MemoisedRecursion(p, w)(x))) << "weights " << weight;
     }
 }
 
